@@ -1,1 +1,79 @@
-int main() { return 0; }
+// horror: the game and its operator tools.
+//   horror play [--headless --script FILE | --tui]   play the game
+// Run `horror --help` or `horror play --help` for the options.
+#include <CLI/CLI.hpp>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+
+#include "Host.h"
+#include "Tui.h"
+#include "platform/script/Script.h"
+
+using namespace horror;
+
+int main(int argc, char** argv) {
+  CLI::App app{"horror: a location-based AR horror mission game"};
+  app.require_subcommand(1);
+
+  HostOptions host;
+  std::string script;
+  bool headless = false, tui = false, verbose = false;
+  std::vector<std::string> scenes;
+  auto* play = app.add_subcommand("play", "Play the game (window, terminal, or a headless script)");
+  play->add_flag("--headless", headless, "Run a script on the virtual clock, without any window");
+  play->add_option("--script", script, "Play script (see docs/scripts.md)");
+  play->add_flag("--tui", tui, "Play in the terminal: type script commands at a prompt");
+  play->add_option("--scene", host.startScene, "Scene to open first");
+  play->add_option("--scenes", scenes, "Folder of scene files (repeatable; default: the game's scenes/)");
+  play->add_option("--settings", host.settingsFile, "Settings file (key = value lines)");
+  play->add_option("--store", host.storePath, "Local key-value store file");
+  play->add_option("--seed", host.seed, "Random seed");
+  play->add_option("--log", host.logFile, "Also write the debug log to this file");
+  play->add_flag("--verbose", verbose, "Headless: print the debug log on stderr");
+
+  CLI11_PARSE(app, argc, argv);
+
+  if (play->parsed()) {
+    for (auto& s : scenes) host.scenePaths.emplace_back(s);
+    if (headless) {
+      if (script.empty()) {
+        std::cerr << "horror play --headless needs --script FILE\n";
+        return 2;
+      }
+      std::ifstream in(script);
+      if (!in) {
+        std::cerr << script << ": cannot be read\n";
+        return 2;
+      }
+      std::stringstream text;
+      text << in.rdbuf();
+      auto parsed = parseScript(text.str(), script);
+      if (auto* err = std::get_if<ScriptError>(&parsed)) {
+        std::cerr << err->text() << "\n";
+        return 2;
+      }
+      host.freshStore = host.storePath.empty();
+      host.logToStderr = verbose;
+      Host h(host);
+      if (auto err = h.start()) {
+        std::cerr << "start: " << *err << "\n";
+        return 2;
+      }
+      if (auto failure = runScript(std::get<Script>(parsed), h)) {
+        std::cerr << *failure << "\n";
+        return 1;
+      }
+      std::cout << "script passed: " << script << "\n";
+      return 0;
+    }
+    host.logToStderr = false;
+    Host h(host);
+    if (auto err = h.start()) {
+      std::cerr << "start: " << *err << "\n";
+      return 2;
+    }
+    return runTui(h, std::cin, std::cout);
+  }
+  return 0;
+}

@@ -1,0 +1,74 @@
+#include "Host.h"
+
+#include <cstdlib>
+#include <unistd.h>
+
+#include "platform/MemoryKeyValueStore.h"
+
+namespace horror {
+
+namespace {
+std::filesystem::path makeTempDir() {
+  std::string pattern = (std::filesystem::temp_directory_path() / "horror-XXXXXX").string();
+  if (char* p = mkdtemp(pattern.data())) return p;
+  return std::filesystem::temp_directory_path();
+}
+}  // namespace
+
+Host::Host(HostOptions options) : options_(std::move(options)) {
+  settings_ = Settings::load(options_.settingsFile);
+  log_ = std::make_shared<Log>();
+  log_->setStderr(options_.logToStderr);
+  log_->setCapture(true);
+  if (!options_.logFile.empty()) log_->setFile(options_.logFile);
+  if (options_.freshStore) {
+    tempDir_ = makeTempDir();
+    settings_.set("store_path", (tempDir_ / "store.sqlite").string());
+    settings_.set("local_db_path", (tempDir_ / "course-db.json").string());
+  }
+  if (!options_.storePath.empty()) settings_.set("store_path", options_.storePath);
+  if (options_.scenePaths.empty()) options_.scenePaths.push_back(std::filesystem::path(HORROR_SOURCE_DIR) / "scenes");
+}
+
+Host::~Host() {
+  engine_.reset();
+  if (!tempDir_.empty()) {
+    std::error_code ec;
+    std::filesystem::remove_all(tempDir_, ec);
+  }
+}
+
+void Host::build() {
+  if (!store_) store_ = std::make_shared<MemoryKeyValueStore>();
+  EngineConfig config;
+  config.clock = options_.realTime ? Clock::Mode::Real : Clock::Mode::Virtual;
+  config.seed = options_.seed + static_cast<std::uint64_t>(generation_);
+  config.scenePaths = options_.scenePaths;
+  config.settings = settings_;
+  config.log = log_;
+  config.store = store_;
+  engine_ = std::make_unique<Engine>(std::move(config));
+}
+
+std::optional<std::string> Host::start() {
+  build();
+  startScene_ = options_.startScene;
+  if (startScene_.empty()) startScene_ = settings_.get("start_scene");
+  if (startScene_.empty()) startScene_ = engine_->findSceneFile("01.Title") ? "01.Title" : "Demo";
+  if (!engine_->loadSceneNow(startScene_)) {
+    auto lines = log_->captured();
+    return lines.empty() ? "the start scene " + startScene_ + " did not load" : lines.back();
+  }
+  return std::nullopt;
+}
+
+void Host::restart() {
+  // The app quits (the store flushes as the engine goes) and opens again on the
+  // same store and database, as after a phone restart.
+  engine_.reset();
+  ++generation_;
+  build();
+  engine_->loadSceneNow(startScene_);
+}
+
+}  // namespace horror

@@ -1,0 +1,50 @@
+// The composition root of the game: builds an engine with its backends from the
+// command-line options and the settings, and rebuilds it on `restart`.
+#pragma once
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/Engine.h"
+#include "platform/script/Script.h"
+
+namespace horror {
+
+struct HostOptions {
+  std::vector<std::filesystem::path> scenePaths;
+  std::string startScene;        // empty: the setting "start_scene", else "01.Title" or "Demo"
+  std::string settingsFile;
+  std::string storePath;         // empty: the setting "store_path"
+  bool freshStore = false;       // a new store in a temporary folder (headless scripts)
+  std::uint64_t seed = 1;
+  bool realTime = false;
+  bool logToStderr = true;
+  std::string logFile;
+};
+
+class Host : public ScriptHost {
+ public:
+  explicit Host(HostOptions options);
+  ~Host() override;
+
+  // Builds the engine and loads the start scene; a message when that fails.
+  std::optional<std::string> start();
+  Engine& engine() override { return *engine_; }
+  void restart() override;
+  const std::string& startScene() const { return startScene_; }
+
+ private:
+  void build();
+  HostOptions options_;
+  Settings settings_;
+  std::shared_ptr<Log> log_;
+  std::shared_ptr<KeyValueStore> store_;
+  std::unique_ptr<Engine> engine_;
+  std::string startScene_;
+  std::filesystem::path tempDir_;
+  int generation_ = 0;
+};
+
+}  // namespace horror

@@ -1,0 +1,52 @@
+#include "platform/flowchart/MenuDialog.h"
+
+#include "platform/Engine.h"
+#include "platform/Registry.h"
+#include "platform/ScreenDump.h"
+
+namespace horror {
+
+std::uint64_t MenuDialog::show(std::vector<std::string> choices) {
+  choices_ = std::move(choices);
+  choice_ = -1;
+  return ++shown_;
+}
+
+bool MenuDialog::choose(int index) {
+  if (!showing() || index < 0 || index >= static_cast<int>(choices_.size())) return false;
+  choice_ = index;
+  answered_ = shown_;
+  return true;
+}
+
+namespace {
+MenuDialog* search(GameObject& o) {
+  if (!o.activeInHierarchy()) return nullptr;
+  if (auto* d = o.getComponent<MenuDialog>(); d && d->isLive()) return d;
+  for (auto& c : o.children())
+    if (auto* d = search(*c)) return d;
+  return nullptr;
+}
+}  // namespace
+
+MenuDialog* MenuDialog::findLive(Engine& engine) {
+  for (auto* r : engine.roots())
+    if (auto* d = search(*r)) return d;
+  return nullptr;
+}
+
+MenuDialog& MenuDialog::find(Engine& engine) {
+  if (auto* d = findLive(engine)) return *d;
+  GameObject& o = engine.createObject("MenuDialog");
+  o.transform.rect = Rect{60, 500, 600, 400};
+  return o.addComponent<MenuDialog>();
+}
+
+void MenuDialog::dump(DumpWriter& w) const {
+  if (!showing()) return;
+  for (std::size_t i = 0; i < choices_.size(); ++i) w.add("Menu", std::to_string(i + 1) + ") " + choices_[i]);
+}
+
+HORROR_COMPONENT(MenuDialog) { t.op("Choose", &MenuDialog::Choose); }
+
+}  // namespace horror

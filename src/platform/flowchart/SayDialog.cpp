@@ -1,0 +1,52 @@
+#include "platform/flowchart/SayDialog.h"
+
+#include "platform/Engine.h"
+#include "platform/Registry.h"
+#include "platform/Scene.h"
+#include "platform/ScreenDump.h"
+
+namespace horror {
+
+std::uint64_t SayDialog::show(std::string character, std::string text) {
+  character_ = std::move(character);
+  text_ = std::move(text);
+  return ++shown_;
+}
+
+void SayDialog::advance() {
+  if (shown_ > advanced_) advanced_ = shown_;
+}
+
+void SayDialog::hide() { advanced_ = shown_; }
+
+namespace {
+SayDialog* search(GameObject& o) {
+  if (!o.activeInHierarchy()) return nullptr;
+  if (auto* d = o.getComponent<SayDialog>(); d && d->isLive()) return d;
+  for (auto& c : o.children())
+    if (auto* d = search(*c)) return d;
+  return nullptr;
+}
+}  // namespace
+
+SayDialog* SayDialog::findLive(Engine& engine) {
+  for (auto* r : engine.roots())
+    if (auto* d = search(*r)) return d;
+  return nullptr;
+}
+
+SayDialog& SayDialog::find(Engine& engine) {
+  if (auto* d = findLive(engine)) return *d;
+  GameObject& o = engine.createObject("SayDialog");
+  o.transform.rect = Rect{20, 900, 680, 320};
+  return o.addComponent<SayDialog>();
+}
+
+void SayDialog::dump(DumpWriter& w) const {
+  if (!showing()) return;
+  w.add("Say", character_.empty() ? text_ : character_ + ": " + text_, "tap to continue");
+}
+
+HORROR_COMPONENT(SayDialog) { t.op("Advance", &SayDialog::advance); }
+
+}  // namespace horror
