@@ -138,7 +138,8 @@ void Engine::awaken(GameObject& root) {
     stack.pop_back();
     o->inScene_ = true;
     for (auto& c : o->components_) components_.push_back(c.get());
-    for (auto& ch : o->children_) stack.push_back(ch.get());
+    // Reversed, so that the list keeps tree order (updates run in hierarchy order).
+    for (auto it = o->children_.rbegin(); it != o->children_.rend(); ++it) stack.push_back(it->get());
   }
   root.refreshHierarchy(root.parent_ ? root.parent_->activeInHierarchy_ : true);
 }

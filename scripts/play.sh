@@ -1,0 +1,7 @@
+#!/usr/bin/env bash
+# Sets up, builds and starts the game (the window where a display is available,
+# else the terminal front end). Extra arguments go to `horror play`.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/build.sh default
+exec build/default/apps/horror play "$@"

@@ -1,0 +1,42 @@
+// Helpers for runtime tests: an engine on the virtual clock with a captured log,
+// and a recorder component that appends every hook it receives to a list.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/Engine.h"
+#include "platform/Scene.h"
+#include "platform/SceneLoader.h"
+
+namespace horror::test {
+
+inline std::unique_ptr<Engine> makeEngine(std::vector<std::filesystem::path> scenePaths = {}) {
+  EngineConfig c;
+  c.log = std::make_shared<Log>();
+  c.log->setStderr(false);
+  c.log->setCapture(true);
+  c.scenePaths = std::move(scenePaths);
+  return std::make_unique<Engine>(std::move(c));
+}
+
+// Loads scene text into the engine; fails the test when the text does not load.
+inline void loadText(Engine& e, const std::string& text, const std::string& name = "Test") {
+  SceneLoader loader(e);
+  auto r = loader.loadText(text, name, name + ".scene.json", ".");
+  ASSERT_TRUE(r.scene) << r.error;
+  e.setScene(std::move(r.scene));
+}
+
+inline void steps(Engine& e, int n) {
+  for (int i = 0; i < n; ++i) e.step();
+}
+
+inline bool logged(Engine& e, const std::string& line) {
+  for (auto& l : e.log().captured())
+    if (l == line) return true;
+  return false;
+}
+
+}  // namespace horror::test
