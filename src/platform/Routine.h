@@ -15,6 +15,11 @@
 // object is deactivated or destroyed (its coroutine frame is destroyed then, so
 // its locals are released). Parameters are copied into the coroutine frame: pass
 // by value, never a reference or a capturing lambda's state that may die first.
+//
+// Compiler note (GCC 12): a lambda written inside a co_await expression is destroyed
+// twice when its captures have destructors (shared or weak pointers, strings,
+// handles). Capture only `this` and plain values there, or bind the awaiter to a
+// named local first:  auto ready = Wait::until([ref] { ... });  co_await ready;
 #pragma once
 
 #include <atomic>

@@ -159,7 +159,8 @@ Routine Flowchart::run(std::size_t blockIndex, std::uint64_t generation) {
         SayDialog& d = SayDialog::find(engine());
         auto ticket = d.show(c.character, c.text);
         ComponentRef<SayDialog> ref(d.gameObject().ref(), &d);
-        co_await Wait::until([ref, ticket] { return !ref.valid() || ref->advancedPast(ticket); });
+        auto advanced = Wait::until([ref, ticket] { return !ref.valid() || ref->advancedPast(ticket); });
+        co_await advanced;  // a named awaiter: see the note on captures in Routine.h
         break;
       }
       case K::Menu: {
@@ -168,7 +169,8 @@ Routine Flowchart::run(std::size_t blockIndex, std::uint64_t generation) {
         for (auto& ch : c.choices) texts.push_back(ch.first);
         auto ticket = m.show(texts);
         ComponentRef<MenuDialog> ref(m.gameObject().ref(), &m);
-        co_await Wait::until([ref, ticket] { return !ref.valid() || ref->chosen(ticket) >= 0; });
+        auto answered = Wait::until([ref, ticket] { return !ref.valid() || ref->chosen(ticket) >= 0; });
+        co_await answered;
         int choice = ref.valid() ? ref->chosen(ticket) : -1;
         if (choice >= 0 && still(name, generation)) {
           // The chosen block takes over: this block ends first, so choosing may run it again.
