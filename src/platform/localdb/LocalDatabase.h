@@ -24,11 +24,11 @@ class LocalDatabase : public DatabaseBackend {
  public:
   struct Options {
     // The tree file; empty keeps the tree in memory only.
-    std::string file;
+    std::string file{};
     // A JSON file whose tree is loaded when `file` does not exist yet.
-    std::string seedFile;
+    std::string seedFile{};
     // A tree loaded when `file` does not exist yet and no seed file is named.
-    json seed;
+    json seed{};
   };
 
   explicit LocalDatabase(Options options);

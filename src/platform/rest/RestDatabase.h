@@ -23,15 +23,15 @@ class RestDatabase : public DatabaseBackend {
  public:
   struct Options {
     // "https://host[:port][/prefix]"; "http://" too (a course server on the venue network).
-    std::string address;
+    std::string address{};
     // Sent as `auth`; empty sends none.
-    std::string authToken;
+    std::string authToken{};
     // The token travels in the URL; over plain http it is sent only to a loopback
     // address unless this is set (a trusted venue network).
     bool allowTokenOverPlainHttp = false;
     std::chrono::milliseconds connectTimeout{10'000};
     std::chrono::milliseconds totalTimeout{30'000};  // the whole request, answer included
-    std::string caBundle;  // a PEM file of trusted roots; empty uses the system's
+    std::string caBundle{};  // a PEM file of trusted roots; empty uses the system's
     std::size_t maxAnswerBytes = 64u << 20;
   };
 

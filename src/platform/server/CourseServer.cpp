@@ -123,6 +123,7 @@ bool CourseServer::start(std::string& err) {
   server->new_task_queue = [threads] { return new httplib::ThreadPool(static_cast<std::size_t>(threads)); };
   server->set_payload_max_length(config_.bodyLimit);
   server->set_keep_alive_max_count(100);
+  server->set_tcp_nodelay(true);  // small answers must not wait for delayed acknowledgements
   auto route = [this](const httplib::Request& req, httplib::Response& res) {
     auto raw = req.target.substr(0, req.target.find('?'));
     auto r = handle(req.method, raw, req.params, req.body);

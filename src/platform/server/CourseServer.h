@@ -44,17 +44,17 @@ class CourseServer {
   enum class TokenMode { Writes, ReadsAndWrites };
 
   struct Config {
-    std::string dataFile;                  // the tree file; empty keeps it in memory only
-    std::string seedFile;                  // loaded when dataFile does not exist yet
+    std::string dataFile{};                  // the tree file; empty keeps it in memory only
+    std::string seedFile{};                  // loaded when dataFile does not exist yet
     int port = 8080;                       // 0 picks a free port (see port())
     std::string bindAddress = "127.0.0.1"; // "0.0.0.0" to serve the venue network
-    std::string token;                     // empty: no guard
+    std::string token{};                     // empty: no guard
     TokenMode tokenMode = TokenMode::Writes;
-    std::string staticFolder;              // empty: no files served
+    std::string staticFolder{};              // empty: no files served
     std::size_t bodyLimit = 16u << 20;     // bytes; larger bodies answer 413
     int threads = 16;                      // request threads
     // Receives the request log lines; unset writes them to stderr.
-    std::function<void(std::string_view)> log;
+    std::function<void(std::string_view)> log{};
   };
 
   struct Response {
