@@ -69,7 +69,7 @@ std::optional<std::string> DatabaseTree::normalize(json& value, std::size_t dept
   return std::nullopt;
 }
 
-json DatabaseTree::get(const std::vector<std::string>& path) const {
+const json* DatabaseTree::find(const std::vector<std::string>& path) const {
   const json* node = &root_;
   for (const auto& k : path) {
     if (!node->is_object()) return nullptr;
@@ -78,7 +78,12 @@ json DatabaseTree::get(const std::vector<std::string>& path) const {
     node = &*it;
   }
   if (node->is_object() && node->empty()) return nullptr;
-  return *node;
+  return node;
+}
+
+json DatabaseTree::get(const std::vector<std::string>& path) const {
+  const json* node = find(path);
+  return node ? *node : json(nullptr);
 }
 
 json DatabaseTree::getShallow(const std::vector<std::string>& path) const {

@@ -30,6 +30,8 @@ class DatabaseTree {
 
   // The value at `path`; null when nothing is stored there. The path must be valid.
   json get(const std::vector<std::string>& path) const;
+  // The stored node at `path` without a copy; nullptr when nothing is stored there.
+  const json* find(const std::vector<std::string>& path) const;
   // Each child of the node at `path` with its plain value, or true when it holds children.
   json getShallow(const std::vector<std::string>& path) const;
   // Stores `value` (already normalized for `path`) at a valid `path`; null deletes.

@@ -257,7 +257,9 @@ CourseServer::Response CourseServer::handleData(const std::string& method, const
     bool shallow = it != query.end() && it->second == "true";
     std::shared_lock lock(treeMutex_);
     if (!loaded_ && !config_.dataFile.empty()) return error(503, "the course database is not loaded");
-    return {200, (shallow ? tree_.getShallow(path) : tree_.get(path)).dump(), "application/json"};
+    if (shallow) return {200, tree_.getShallow(path).dump(), "application/json"};
+    const json* node = tree_.find(path);  // dumped in place: reads are the hot path
+    return {200, node ? node->dump() : std::string("null"), "application/json"};
   }
   if (method == "DELETE") {
     if (auto e = commit({path}, {json(nullptr)})) return error(500, *e);
