@@ -43,11 +43,12 @@ class TempDir {
   fs::path path_;
 };
 
-// A second connection to the file, to see what really reached the disk.
+// A second connection to the file, to see what really reached the disk. Read-write,
+// never creating: after a crash the first connection must be able to recover the WAL.
 class RawDb {
  public:
   explicit RawDb(const fs::path& path) {
-    if (sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+    if (sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
       ADD_FAILURE() << "cannot open " << path << ": " << sqlite3_errmsg(db_);
     }
   }
