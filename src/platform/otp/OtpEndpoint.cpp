@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <regex>
 
 #include "platform/Log.h"
 #include "platform/otp/Multipart.h"
@@ -136,10 +135,13 @@ void OtpEndpoint::mount(httplib::Server& server, const std::string& basePath) {
   while (!base.empty() && base.back() == '/') base.pop_back();
   if (!base.empty() && base.front() != '/') base.insert(base.begin(), '/');
   const std::string pattern = regexEscape(base) + R"(/([^/]+)/horror_otp_player\.php)";
-  const std::regex route(pattern);
-
-  keepRawBody(server, [route](const httplib::Request& req) {
-    return req.method == "POST" && std::regex_match(req.path, route);
+  // A plain prefix/suffix test (the route's regex would cost as much again per request);
+  // the route itself still decides which requests reach the handler.
+  const std::string suffix = std::string("/") + kScript;
+  keepRawBody(server, [base, suffix](const httplib::Request& req) {
+    const std::string& p = req.path;
+    return req.method == "POST" && p.size() > base.size() + suffix.size() && p.compare(0, base.size(), base) == 0 &&
+           p.compare(p.size() - suffix.size(), suffix.size(), suffix) == 0;
   });
   server.Post(pattern, [this](const httplib::Request& req, httplib::Response& res) {
     const std::string venue = req.matches[1];

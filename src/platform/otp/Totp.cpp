@@ -60,13 +60,22 @@ std::int64_t Totp::stepAt(std::int64_t unixSeconds) const {
   return t >= 0 ? t / options_.stepSeconds : -((-t + options_.stepSeconds - 1) / options_.stepSeconds);
 }
 
+namespace {
+// The SHA-1 digest looked up once: OpenSSL 3 otherwise resolves it through its
+// provider store (behind a global lock) on every one-shot HMAC call.
+const EVP_MD* sha1() {
+  static EVP_MD* md = EVP_MD_fetch(nullptr, "SHA1", nullptr);
+  return md ? md : EVP_sha1();
+}
+}  // namespace
+
 std::string Totp::codeForStep(std::int64_t step) const {
   std::uint8_t msg[8];
   auto counter = static_cast<std::uint64_t>(step);
   for (int i = 7; i >= 0; --i, counter >>= 8) msg[i] = static_cast<std::uint8_t>(counter & 0xFF);
   unsigned char mac[EVP_MAX_MD_SIZE];
   unsigned int macLen = 0;
-  if (!HMAC(EVP_sha1(), key_.data(), static_cast<int>(key_.size()), msg, sizeof msg, mac, &macLen) || macLen < 20)
+  if (!HMAC(sha1(), key_.data(), static_cast<int>(key_.size()), msg, sizeof msg, mac, &macLen) || macLen < 20)
     throw std::runtime_error("HMAC-SHA1 failed");
   const int offset = mac[macLen - 1] & 0x0F;
   const std::uint32_t binary = (static_cast<std::uint32_t>(mac[offset] & 0x7F) << 24) |
