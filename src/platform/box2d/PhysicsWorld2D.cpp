@@ -59,7 +59,14 @@ Vec2 PhysicsWorld2D::gravity() const {
   return {g.x, g.y};
 }
 
-void PhysicsWorld2D::setGravity(Vec2 g) { world_.SetGravity(b2Vec2(g.x, g.y)); }
+void PhysicsWorld2D::setGravity(Vec2 g) {
+  b2Vec2 now(g.x, g.y);
+  if (now == world_.GetGravity()) return;
+  world_.SetGravity(now);
+  // Box2D does not wake sleeping bodies for a new gravity; a tilted maze must roll.
+  for (b2Body* b = world_.GetBodyList(); b; b = b->GetNext())
+    if (b->GetType() == b2_dynamicBody) b->SetAwake(true);
+}
 
 void PhysicsWorld2D::add(Collider2D& c) {
   if (std::find(colliders_.begin(), colliders_.end(), &c) == colliders_.end()) colliders_.push_back(&c);
