@@ -2,6 +2,7 @@
 //   expect position PATH X Y [TOLERANCE]   the object's world x, y (default tolerance 0.05)
 //   expect particles PATH N                live particles of the FluidSpawner2D on PATH
 //   expect gravity X Y                     the 2D world's gravity
+//   setting KEY "value"                    sets a deployment setting for the rest of the run
 //   touch-queue ID PHASE X Y               queues a touch without running a frame, so
 //                                          several fingers can change in one frame
 #include <cmath>
@@ -93,6 +94,11 @@ const std::map<std::string, TouchPhase> kPhases{{"began", TouchPhase::Began},
            if (!kPhases.count(l.args[1])) return "unknown touch phase \"" + l.args[1] + "\"";
            for (std::size_t i : {0u, 2u, 3u})
              if (!num(l.args[i])) return "\"" + l.args[i] + "\" is not a number";
+           return std::nullopt;
+         }});
+  r.add({"setting", 2, 2, "setting KEY \"value\"   (a deployment setting, e.g. captures_dir)",
+         [](ScriptHost& h, const ScriptLine& l) -> StepResult {
+           h.engine().settings().set(l.args[0], l.args[1]);
            return std::nullopt;
          }});
   return true;
