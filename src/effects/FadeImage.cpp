@@ -5,6 +5,13 @@
 
 namespace horror {
 
+namespace {
+// Single-precision steps of rate × 1/60 s fall a hair short of 1 (or of 0) after
+// the exact number of frames; ending within this margin keeps 0.5 alpha per second
+// at 120 frames, as the blink is meant to last.
+constexpr float kSettle = 1e-4f;
+}  // namespace
+
 void FadeImage::onCreate() {
   image_ = gameObject().componentRef<Image>();
   FadeTextToFullAlpha();
@@ -13,7 +20,7 @@ void FadeImage::onCreate() {
 Routine FadeImage::toFull() {
   if (!image_) co_return;
   image_->color.a = 0;
-  while (image_ && image_->color.a < 1.0f) {
+  while (image_ && image_->color.a < 1.0f - kSettle) {
     image_->color.a += kRateIn * static_cast<float>(engine().clock().deltaTime());
     co_await Wait::nextFrame();
   }
@@ -23,7 +30,7 @@ Routine FadeImage::toFull() {
 Routine FadeImage::toZero() {
   if (!image_) co_return;
   image_->color.a = 1;
-  while (image_ && image_->color.a > 0.0f) {
+  while (image_ && image_->color.a > kSettle) {
     image_->color.a -= kRateOut * static_cast<float>(engine().clock().deltaTime());
     co_await Wait::nextFrame();
   }

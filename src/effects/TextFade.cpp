@@ -5,6 +5,13 @@
 
 namespace horror {
 
+namespace {
+// Single-precision steps of rate × 1/60 s fall a hair short of 1 (or of 0) after
+// the exact number of frames; ending within this margin keeps 0.5 alpha per second
+// at 120 frames, as the blink is meant to last.
+constexpr float kSettle = 1e-4f;
+}  // namespace
+
 void TextFade::onCreate() {
   text_ = gameObject().componentRef<Text>();
   FadeTextToFullAlpha();
@@ -13,7 +20,7 @@ void TextFade::onCreate() {
 Routine TextFade::toFull() {
   if (!text_) co_return;
   text_->color.a = 0;
-  while (text_ && text_->color.a < 1.0f) {
+  while (text_ && text_->color.a < 1.0f - kSettle) {
     text_->color.a += kRateIn * static_cast<float>(engine().clock().deltaTime());
     co_await Wait::nextFrame();
   }
@@ -23,7 +30,7 @@ Routine TextFade::toFull() {
 Routine TextFade::toZero() {
   if (!text_) co_return;
   text_->color.a = 1;
-  while (text_ && text_->color.a > 0.0f) {
+  while (text_ && text_->color.a > kSettle) {
     text_->color.a -= kRateOut * static_cast<float>(engine().clock().deltaTime());
     co_await Wait::nextFrame();
   }
