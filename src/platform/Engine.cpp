@@ -114,6 +114,44 @@ GameObject& Engine::createObject(std::string name, GameObject* parent) {
   return ref;
 }
 
+GameObject& Engine::adopt(std::shared_ptr<GameObject> tree, GameObject* parent) {
+  GameObject& ref = *tree;
+  if (parent) {
+    tree->parent_ = parent;
+    parent->children_.push_back(std::move(tree));
+    if (parent->inScene_) awaken(ref);
+  } else {
+    scene_->addRoot(std::move(tree));
+    awaken(ref);
+  }
+  return ref;
+}
+
+bool Engine::reparent(GameObject& object, GameObject* newParent) {
+  if (object.persistent_ || object.destroyed_) return false;
+  for (GameObject* p = newParent; p; p = p->parent_)
+    if (p == &object) return false;
+  if (object.parent_ == newParent) return true;
+  std::shared_ptr<GameObject> keep;
+  if (object.parent_) {
+    auto& sib = object.parent_->children_;
+    auto it = std::find_if(sib.begin(), sib.end(), [&](auto& p) { return p.get() == &object; });
+    if (it == sib.end()) return false;
+    keep = *it;
+    sib.erase(it);
+  } else {
+    keep = scene_->takeRoot(object);
+    if (!keep) return false;
+  }
+  object.parent_ = newParent;
+  if (newParent)
+    newParent->children_.push_back(std::move(keep));
+  else
+    scene_->addRoot(std::move(keep));
+  object.refreshHierarchy(newParent ? newParent->activeInHierarchy_ : true);
+  return true;
+}
+
 void Engine::markPersistent(GameObject& object) {
   if (object.parent_ || object.persistent_) return;  // only roots persist, as a whole
   auto p = scene_->takeRoot(object);

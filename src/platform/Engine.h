@@ -134,6 +134,13 @@ class Engine {
   GameObject* findAny(std::string_view nameOrPath) const;
   // A new empty object at the scene root (or below `parent`), active.
   GameObject& createObject(std::string name, GameObject* parent = nullptr);
+  // Brings a tree built outside the scene (a copy of a template) into it, below
+  // `parent` or at the root, and awakens it; answers its root.
+  GameObject& adopt(std::shared_ptr<GameObject> tree, GameObject* parent = nullptr);
+  // Moves an object below another parent (nullptr: the scene root); the local
+  // transform is kept as it is, the caller adjusts it. Refused (false) for a parent
+  // inside the object's own subtree or for persistent objects.
+  bool reparent(GameObject& object, GameObject* newParent);
   // Keeps a root object (and its subtree) across scene loads.
   void markPersistent(GameObject& object);
   const std::vector<std::shared_ptr<GameObject>>& persistentObjects() const { return persistent_; }

@@ -41,6 +41,20 @@ struct Quat {
     float s = std::sin(radians / 2);
     return {axis.x * s, axis.y * s, axis.z * s, std::cos(radians / 2)};
   }
+  // Euler angles in degrees, applied about z, then x, then y (the scene's convention:
+  // roll, then pitch, then yaw).
+  static Quat fromEuler(float xDeg, float yDeg, float zDeg) {
+    constexpr float k = 3.14159265358979f / 180.0f;
+    return fromAxisAngle({0, 1, 0}, yDeg * k) * fromAxisAngle({1, 0, 0}, xDeg * k) *
+           fromAxisAngle({0, 0, 1}, zDeg * k);
+  }
+  Quat conjugate() const { return {-x, -y, -z, w}; }
+  // The vector v turned by this rotation.
+  Vec3 rotate(Vec3 v) const {
+    Quat p{v.x, v.y, v.z, 0};
+    Quat r = *this * p * conjugate();
+    return {r.x, r.y, r.z};
+  }
 };
 
 // Colour with alpha, each channel 0..1.

@@ -1,0 +1,33 @@
+#include "effects/screenshot.h"
+
+#include <charconv>
+#include <filesystem>
+
+#include "platform/Engine.h"
+#include "platform/Registry.h"
+#include "platform/ScreenCapture.h"
+
+namespace horror {
+
+std::string screenshot::fileName(double seconds) {
+  // The shortest text that reads back as the same single-precision value (12.5, 3, 0.1).
+  char buf[64];
+  auto r = std::to_chars(buf, buf + sizeof buf, static_cast<float>(seconds));
+  return "shot_" + std::string(buf, r.ptr) + ".png";
+}
+
+void screenshot::capture() {
+  TakeAShot = false;
+  Engine& e = engine();
+  std::filesystem::path dir = e.settings().get("captures_dir");
+  auto file = dir / fileName(e.clock().time());
+  if (captureScreenshot(e, file, 2)) e.log().write("screen captured: " + file.filename().string());
+}
+
+void screenshot::onUpdate() {
+  if (engine().input().keyDown("Space")) capture();
+}
+
+HORROR_COMPONENT(screenshot) { t.field("TakeAShot", &screenshot::TakeAShot); }
+
+}  // namespace horror

@@ -1,0 +1,23 @@
+// A tap target of the escape room: each tap starts `targetBlock` until the story
+// closes the target with ClickCheck.
+#pragma once
+
+#include <string>
+
+#include "platform/Component.h"
+#include "platform/Handle.h"
+#include "platform/flowchart/Flowchart.h"
+
+namespace horror {
+
+class ClickToOpen : public Component {
+ public:
+  std::string targetBlock;
+  ComponentRef<Flowchart> fc;
+  bool isClicked = false;
+
+  void ClickCheck() { isClicked = true; }
+  void onTap() override;
+};
+
+}  // namespace horror

@@ -1,0 +1,17 @@
+// The piano that the story breaks: fragments below `pt`, then an explosion at
+// the piano's position.
+#pragma once
+
+#include "platform/Component.h"
+#include "platform/Handle.h"
+
+namespace horror {
+
+class ExplodePiano : public Component {
+ public:
+  ObjectRef pt;
+
+  void PianoExplode();
+};
+
+}  // namespace horror

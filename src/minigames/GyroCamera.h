@@ -1,0 +1,35 @@
+// The escape room's camera: turned by the phone's attitude, and showing the guide
+// line of the room object its body touches once the guide lines are on.
+#pragma once
+
+#include <string>
+
+#include "platform/Component.h"
+#include "platform/Handle.h"
+#include "platform/Math.h"
+#include "platform/ui/Text.h"
+
+namespace horror {
+
+class GyroCamera : public Component {
+ public:
+  bool gyroEnabled = false;
+  ObjectRef cameraContainer;      // made at start, named "Camera Container"
+  Quat rot{0, 0, 1, 0};           // correction applied after the attitude
+  ComponentRef<Text> guideText;
+  bool isRayStated = false;
+  bool isCodeFound = false;
+
+  void RayStarted() { isRayStated = true; }
+  void CodeFound() { isCodeFound = true; }
+  void GyroEnd() { gyroEnabled = false; }
+
+  // The guide line for an object name, or nullptr when the room has none for it.
+  const char* guideLine(const std::string& name, bool triggerOnly) const;
+
+  void onStart() override;
+  void onUpdate() override;
+  void onContactStay(const Contact& c) override;
+};
+
+}  // namespace horror

@@ -1,0 +1,13 @@
+#include "minigames/LightBulb.h"
+
+#include "platform/Registry.h"
+
+namespace horror {
+
+void LightBulb::onUpdate() {
+  if (light_ && fc) light_->intensity = fc->getFloatVariable("Light");
+}
+
+HORROR_COMPONENT(LightBulb) { t.field("fc", &LightBulb::fc); }
+
+}  // namespace horror

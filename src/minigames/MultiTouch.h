@@ -1,0 +1,23 @@
+// One finger on the eye, another on the key.
+#pragma once
+
+#include <vector>
+
+#include "platform/Component.h"
+#include "platform/Handle.h"
+#include "platform/flowchart/Flowchart.h"
+
+namespace horror {
+
+class MultiTouch : public Component {
+ public:
+  ComponentRef<Flowchart> fc;
+  bool leftEye = false;
+  bool isEyeShut = false;
+  std::vector<ObjectRef> eyes;  // only the first is used
+  ObjectRef key;
+
+  void onUpdate() override;
+};
+
+}  // namespace horror

@@ -1,0 +1,17 @@
+#include "minigames/PaperTilt.h"
+
+#include "platform/Engine.h"
+#include "platform/Registry.h"
+#include "platform/box2d/PhysicsWorld2D.h"
+
+namespace horror {
+
+void PaperTilt::onUpdate() {
+  auto& world = PhysicsWorld2D::of(engine());
+  Vec3 a = engine().accelerometer().acceleration();
+  world.setGravity(isGravity ? Vec2{a.x, a.y} : PhysicsWorld2D::kDefaultGravity);
+}
+
+HORROR_COMPONENT(PaperTilt) { t.field("isGravity", &PaperTilt::isGravity).op("GravityEnd", &PaperTilt::GravityEnd); }
+
+}  // namespace horror

@@ -1,0 +1,16 @@
+// Tilting the phone steers the 2D gravity until GravityEnd.
+#pragma once
+
+#include "platform/Component.h"
+
+namespace horror {
+
+class PaperTilt : public Component {
+ public:
+  bool isGravity = true;
+
+  void GravityEnd() { isGravity = false; }
+  void onUpdate() override;
+};
+
+}  // namespace horror

@@ -1,0 +1,22 @@
+// Shows the story's "CurrentDes" in the label on the same object.
+#pragma once
+
+#include "platform/Component.h"
+#include "platform/Handle.h"
+#include "platform/flowchart/Flowchart.h"
+#include "platform/ui/Text.h"
+
+namespace horror {
+
+class CurrentDes : public Component {
+ public:
+  ComponentRef<Flowchart> fc;
+
+  void onCreate() override { t_ = gameObject().componentRef<Text>(); }
+  void onUpdate() override;
+
+ private:
+  ComponentRef<Text> t_;
+};
+
+}  // namespace horror

@@ -1,0 +1,20 @@
+// Starts the block whose name the story holds in "TargetBlock".
+#pragma once
+
+#include <string>
+
+#include "platform/Component.h"
+#include "platform/Handle.h"
+#include "platform/flowchart/Flowchart.h"
+
+namespace horror {
+
+class MissionStart : public Component {
+ public:
+  ComponentRef<Flowchart> fc;
+  std::string missionBlock;
+
+  void StartMission();
+};
+
+}  // namespace horror

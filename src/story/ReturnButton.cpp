@@ -1,0 +1,15 @@
+#include "story/ReturnButton.h"
+
+#include "platform/Registry.h"
+
+namespace horror {
+
+void ReturnButton::Return() {
+  if (!_flowchart) return;
+  _flowchart->stopAllBlocks();
+  _flowchart->executeBlock("Quiz");
+}
+
+HORROR_COMPONENT(ReturnButton) { t.field("_flowchart", &ReturnButton::_flowchart).op("Return", &ReturnButton::Return); }
+
+}  // namespace horror
