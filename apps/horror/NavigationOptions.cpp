@@ -29,7 +29,8 @@ void addNavigationOptions(CLI::App& play, HostOptions& host) {
   host.configure.push_back([choice, gpsd](Engine& engine) {
     installSimulatedArTracker(engine);
     if (!choice->track.empty()) {
-      auto replay = std::make_shared<TrackReplayLocation>(TrackReplayLocation::fromFile(choice->track, choice->trackSpeed));
+      auto replay =
+          std::make_shared<TrackReplayLocation>(TrackReplayLocation::fromFile(choice->track, choice->trackSpeed));
       if (!replay->error().empty()) engine.log().write("track: " + replay->error());
       engine.setLocation(replay);
     } else if (gpsd->count() > 0) {

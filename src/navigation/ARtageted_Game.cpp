@@ -20,8 +20,10 @@ void ARtageted_Game::onEnable() {
 }
 
 void ARtageted_Game::runBlock() {
-  if (fc) fc->executeBlock(targetBlock);
-  else engine().log().write("ARtageted_Game: no flowchart for " + targetBlock);
+  if (fc)
+    fc->executeBlock(targetBlock);
+  else
+    engine().log().write("ARtageted_Game: no flowchart for " + targetBlock);
 }
 
 Routine ARtageted_Game::Gauge() {

@@ -18,8 +18,8 @@ class ARtageted_Game : public Component {
   ComponentRef<Image> fill;    // the progress gauge
   ComponentRef<Flowchart> fc;  // refreshed every frame from the object "Flowchart"
   std::string targetBlock;
-  float enableMaxTime = 2;     // gauge value at which it is complete
-  float enableSpeed = 0.1f;    // gauge increase per 0.1 s step; above 0
+  float enableMaxTime = 2;        // gauge value at which it is complete
+  float enableSpeed = 0.1f;       // gauge increase per 0.1 s step; above 0
   bool isFlowchartFirst = false;  // true: the block runs at once, then the gauge fills
   bool isBlock = true;            // false: only the gauge fills
 

@@ -22,8 +22,10 @@ Routine ARtargeted::Gauge() {
     if (fill) fill->fillAmount = std::min(enableTime, 1.0f);
     co_await Wait::seconds(kWait);
   }
-  if (SceneMgr::instance) SceneMgr::instance->SceneChange(SceneMgr::instance->_toScene);
-  else engine().log().write("ARtargeted: no SceneMgr");
+  if (SceneMgr::instance)
+    SceneMgr::instance->SceneChange(SceneMgr::instance->_toScene);
+  else
+    engine().log().write("ARtargeted: no SceneMgr");
 }
 
 HORROR_COMPONENT(ARtargeted) { t.field("fill", &ARtargeted::fill); }

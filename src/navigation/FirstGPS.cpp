@@ -7,8 +7,10 @@
 namespace horror {
 
 void FirstGPS::FirstGPSactive() {
-  if (SceneMgr::instance) SceneMgr::instance->isFirstGPS = false;
-  else engine().log().write("FirstGPS: no SceneMgr");
+  if (SceneMgr::instance)
+    SceneMgr::instance->isFirstGPS = false;
+  else
+    engine().log().write("FirstGPS: no SceneMgr");
 }
 
 HORROR_COMPONENT(FirstGPS) { t.op("FirstGPSactive", &FirstGPS::FirstGPSactive); }

@@ -12,11 +12,11 @@ class GPS : public Component {
   static GPS* Instance;  // the GPS that started last
   ~GPS() override;
 
-  double latitude = 0;   // decimal degrees, last copied fix (or the scene's value)
+  double latitude = 0;  // decimal degrees, last copied fix (or the scene's value)
   double longitude = 0;
-  bool isGPS = false;    // true: the per-frame copy is skipped, the values stay
+  bool isGPS = false;  // true: the per-frame copy is skipped, the values stay
 
-  static constexpr int kStartWaits = 20;        // one-second waits for the service to leave initializing
+  static constexpr int kStartWaits = 20;           // one-second waits for the service to leave initializing
   static constexpr float kDesiredAccuracy = 0.1f;  // metres
   static constexpr float kUpdateDistance = 0.1f;   // metres
 

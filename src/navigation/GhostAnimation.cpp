@@ -7,8 +7,10 @@
 namespace horror {
 
 void GhostAnimation::AnimOver() {
-  if (fc) fc->executeBlock(kBlock);
-  else engine().log().write("GhostAnimation: no flowchart");
+  if (fc)
+    fc->executeBlock(kBlock);
+  else
+    engine().log().write("GhostAnimation: no flowchart");
 }
 
 HORROR_COMPONENT(GhostAnimation) { t.field("fc", &GhostAnimation::fc).op("AnimOver", &GhostAnimation::AnimOver); }

@@ -6,7 +6,7 @@ namespace horror {
 
 namespace {
 constexpr double kPi = 3.141592653589793;
-constexpr double kReducedLatitudeFactor = 0.9966471893;  // 1 - f
+constexpr double kReducedLatitudeFactor = 0.9966471893;       // 1 - f
 constexpr double kASquaredMinusBSquared = 272331607433.1797;  // m^2
 constexpr double kBSquared = 40408299983335.82;               // m^2
 constexpr double kB = 6356752.31414091;                       // m
@@ -46,7 +46,8 @@ double GpsCalc::distance(double P1_latitude, double P1_longitude, double P2_lati
   const double c2 = cos2SigmaM * cos2SigmaM;
   const double deltaSigma =
       B * sinSigma *
-      (cos2SigmaM + B / 4.0 * (cosSigma * (2.0 * c2 - 1.0) - B / 6.0 * cos2SigmaM * (4.0 * sinSqSigma - 3.0) * (4.0 * c2 - 3.0)));
+      (cos2SigmaM +
+       B / 4.0 * (cosSigma * (2.0 * c2 - 1.0) - B / 6.0 * cos2SigmaM * (4.0 * sinSqSigma - 3.0) * (4.0 * c2 - 3.0)));
   return kB * A * (sigma - deltaSigma);
 }
 

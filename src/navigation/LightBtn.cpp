@@ -11,8 +11,10 @@ void LightBtn::ToggleLight() {
   isOn = !isOn;
   if (auto* image = gameObject().getComponent<Image>(); image && look < sprites.size()) image->sprite = sprites[look];
   // The AR camera device is the tracker's camera.
-  if (ArTracker* camera = engine().service<ArTracker>()) camera->setTorch(isOn);
-  else engine().log().write("LightBtn: no AR camera");
+  if (ArTracker* camera = engine().service<ArTracker>())
+    camera->setTorch(isOn);
+  else
+    engine().log().write("LightBtn: no AR camera");
 }
 
 HORROR_COMPONENT(LightBtn) {

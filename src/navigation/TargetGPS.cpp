@@ -28,8 +28,6 @@ void TargetGPS::onUpdate() {
   targetLon = SceneMgr::instance->_targetLon;
 }
 
-HORROR_COMPONENT(TargetGPS) {
-  t.field("targetLat", &TargetGPS::targetLat).field("targetLon", &TargetGPS::targetLon);
-}
+HORROR_COMPONENT(TargetGPS) { t.field("targetLat", &TargetGPS::targetLat).field("targetLon", &TargetGPS::targetLon); }
 
 }  // namespace horror

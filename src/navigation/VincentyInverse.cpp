@@ -5,8 +5,7 @@
 
 namespace horror {
 
-std::optional<double> VincentyInverse::distance(double lat1, double lon1, double lat2, double lon2,
-                                                int maxIterations) {
+std::optional<double> VincentyInverse::distance(double lat1, double lon1, double lat2, double lon2, int maxIterations) {
   constexpr double a = 6378137.0;
   constexpr double f = 1 / 298.257223563;
   constexpr double b = (1 - f) * a;
@@ -40,7 +39,8 @@ std::optional<double> VincentyInverse::distance(double lat1, double lon1, double
       const double c2 = cos2SigmaM * cos2SigmaM;
       const double deltaSigma =
           B * sinSigma *
-          (cos2SigmaM + B / 4 * (cosSigma * (-1 + 2 * c2) - B / 6 * cos2SigmaM * (-3 + 4 * sinSigma * sinSigma) * (-3 + 4 * c2)));
+          (cos2SigmaM +
+           B / 4 * (cosSigma * (-1 + 2 * c2) - B / 6 * cos2SigmaM * (-3 + 4 * sinSigma * sinSigma) * (-3 + 4 * c2)));
       return b * A * (sigma - deltaSigma);
     }
   }

@@ -18,18 +18,26 @@ std::string CurrentMission::slotPictureUrl(int slot) {
   SaveManager* s = SaveManager::instance;
   if (!s) return {};
   switch (slot) {
-    case 0: return s->locImage1;
-    case 1: return s->locImage4;
-    case 2: return s->locImage3;
-    case 3: return s->locImage2;
-    case 4: return s->locImage5;
-    default: return {};
+    case 0:
+      return s->locImage1;
+    case 1:
+      return s->locImage4;
+    case 2:
+      return s->locImage3;
+    case 3:
+      return s->locImage2;
+    case 4:
+      return s->locImage5;
+    default:
+      return {};
   }
 }
 
 void CurrentMission::SceneChange() {
-  if (SceneMgr::instance) SceneMgr::instance->SceneChange(SceneMgr::instance->_toScene);
-  else engine().log().write("CurrentMission: no SceneMgr");
+  if (SceneMgr::instance)
+    SceneMgr::instance->SceneChange(SceneMgr::instance->_toScene);
+  else
+    engine().log().write("CurrentMission: no SceneMgr");
 }
 
 void CurrentMission::onStart() {
@@ -55,8 +63,8 @@ void CurrentMission::onStart() {
         engine().log().write("CurrentMission: no HTTP client");
         break;
       }
-      Asset start = static_cast<std::size_t>(slot) < SceneSprites.size() ? SceneSprites[static_cast<std::size_t>(slot)]
-                                                                         : Asset{};
+      Asset start =
+          static_cast<std::size_t>(slot) < SceneSprites.size() ? SceneSprites[static_cast<std::size_t>(slot)] : Asset{};
       startRoutine(DownloadPicture(http, SceneImage, start, slotPictureUrl(slot)));
       break;
     }

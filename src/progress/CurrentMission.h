@@ -29,10 +29,10 @@ class CurrentMission : public Component {
   int _missionPoint = 0;
   std::string _targetAR, _targetQR, _toScene;
   ComponentRef<Flowchart> fc;
-  bool isImage = false;                  // download the place picture
-  std::vector<std::string> SceneNames;   // one mission scene per picture slot
+  bool isImage = false;                 // download the place picture
+  std::vector<std::string> SceneNames;  // one mission scene per picture slot
   ComponentRef<Image> SceneImage;
-  std::vector<Asset> SceneSprites;       // placeholder picture per slot
+  std::vector<Asset> SceneSprites;  // placeholder picture per slot
 
   static constexpr int kSlots = 5;
   // The picture address of a slot, from the course copy (slot order 0..4 holds the

@@ -85,7 +85,7 @@ class ArGame : public ::testing::Test {
         "blocks": [{"name": "Found", "commands": [{"log": "FOUND"}]}]}]},
       {"name": "Target", "components": [{"type": "ImageTarget", "targetName": "Tag_05"}],
        "children": [{"name": "Content", "components": [{"type": "ARtageted_Game", "targetBlock": "Found")" +
-                         settings + R"(},
+                     settings + R"(},
          {"type": "ARtageted_flowchart", "fc": "Flowchart", "targetBlock": "Found", "targetBool": "seen"}]}]}]})");
     e->step();
   }

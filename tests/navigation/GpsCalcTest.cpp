@@ -49,10 +49,11 @@ TEST(GpsCalc, BandLimits) {
     double d;
     const char* message;
   } cases[] = {
-      {80.0001, DistanceUpdate::kFar},       {80.0, DistanceUpdate::kApproaching}, {30.0001, DistanceUpdate::kApproaching},
-      {30.0, DistanceUpdate::kAlmost},       {10.0001, DistanceUpdate::kAlmost},   {10.0, DistanceUpdate::kArrived},
-      {0.0, DistanceUpdate::kArrived},       {-80.5, DistanceUpdate::kFar},        {-50.0, DistanceUpdate::kApproaching},
-      {79.99, DistanceUpdate::kApproaching},
+      {80.0001, DistanceUpdate::kFar},         {80.0, DistanceUpdate::kApproaching},
+      {30.0001, DistanceUpdate::kApproaching}, {30.0, DistanceUpdate::kAlmost},
+      {10.0001, DistanceUpdate::kAlmost},      {10.0, DistanceUpdate::kArrived},
+      {0.0, DistanceUpdate::kArrived},         {-80.5, DistanceUpdate::kFar},
+      {-50.0, DistanceUpdate::kApproaching},   {79.99, DistanceUpdate::kApproaching},
   };
   for (auto& c : cases) EXPECT_STREQ(DistanceUpdate::bandMessage(c.d), c.message) << c.d;
   EXPECT_EQ(DistanceUpdate::bandMessage(std::numeric_limits<double>::quiet_NaN()), nullptr);
@@ -63,7 +64,11 @@ TEST(GpsCalc, MetreLabels) {
   const struct {
     double d;
     const char* label;
-  } cases[] = {{79.99, "79"},        {80.0, "80"}, {0.4, "0"}, {-0.4, "-1"}, {-8123456.7, "-8123457"},
+  } cases[] = {{79.99, "79"},
+               {80.0, "80"},
+               {0.4, "0"},
+               {-0.4, "-1"},
+               {-8123456.7, "-8123457"},
                {16777217.0, "16777216"},  // above 2^24 single precision drops the last unit
                {9.9999999, "10"}};        // rounds up to 10.0f before the floor
   for (auto& c : cases) EXPECT_EQ(DistanceUpdate::metresLabel(c.d).value_or("none"), c.label) << c.d;
@@ -74,9 +79,7 @@ TEST(GpsCalc, MetreLabels) {
 // along a parallel comes out slightly short of the converged geodesic. Near a band
 // limit that can change the label.
 TEST(GpsCalc, ComparedWithTheIteratedMethodAlongParallels) {
-  const struct {
-    double lat, dlon;
-  } cases[] = {{37.5, 0.001}, {37.5, 0.01}, {0.0, 0.5}, {60.0, 1.0}, {-33.9, 2.0}};
+  const struct { double lat, dlon; } cases[] = {{37.5, 0.001}, {37.5, 0.01}, {0.0, 0.5}, {60.0, 1.0}, {-33.9, 2.0}};
   for (auto& c : cases) {
     SCOPED_TRACE(testing::Message() << c.lat << " / " << c.dlon);
     const double single = GpsCalc::distance(c.lat, 10.0, c.lat, 10.0 + c.dlon);

@@ -70,14 +70,16 @@ class Briefing : public ::testing::Test {
         "locImage4": "http://img/4.png", "locImage5": "http://img/5.jpg",
         "tScene1": "03.Nonsense", "tScene2": "03.Spell", "tScene3": "03.Mugoonghwa", "tScene4": "03.Puzzle",
         "tScene5": "04.Final", "isImage4": "TRUE", "isImage2": "false"}]},
-      {"name": "Router", "components": [{"type": "SceneMgr", "_toScene": ")" + toScene +
-                       R"(", "_missionTitle": "폐교의 복도", "_missionPoint": 300, "_targetAR": "Tag_02",
-        "_targetQR": "QR_02", "isFirstGPS": )" + (isFirstGPS ? "true" : "false") + R"(}]},
+      {"name": "Router", "components": [{"type": "SceneMgr", "_toScene": ")" +
+                     toScene +
+                     R"(", "_missionTitle": "폐교의 복도", "_missionPoint": 300, "_targetAR": "Tag_02",
+        "_targetQR": "QR_02", "isFirstGPS": )" +
+                     (isFirstGPS ? "true" : "false") + R"(}]},
       {"name": "Flowchart", "components": [{"type": "Flowchart", "variables": {"Target": {"type": "string", "value": "x"}}}]},
       {"name": "Panel", "components": [{"type": "CameraBtn"}, {"type": "ImageOrGpsChecker", "imageObjs": "Picture",
         "gpsObjs": "Guidance"}, {"type": "CurrentMission", "missionTitle": ["T1", "T2"], "missionPoint": ["P1", "P2"],
         "cb": "Panel", "fc": "Flowchart", "SceneImage": "Picture", "isImage": )" +
-                       (isImage ? "true" : "false") + R"(,
+                     (isImage ? "true" : "false") + R"(,
         "SceneNames": ["03.Nonsense", "03.Puzzle", "03.Mugoonghwa", "03.Spell", "04.Final"]}]},
       {"name": "T1", "components": [{"type": "Text"}]}, {"name": "T2", "components": [{"type": "Text"}]},
       {"name": "P1", "components": [{"type": "Text"}]}, {"name": "P2", "components": [{"type": "Text"}]},

@@ -87,8 +87,10 @@ std::variant<Track, std::string> Track::parseGpx(const std::string& text) {
       const std::size_t tt = body.find("<time>");
       std::optional<double> when;
       if (tt != std::string::npos) when = isoTime(body.substr(tt + 6, body.find("</time>", tt) - tt - 6));
-      if (when) p.time = *when;
-      else timed = false;
+      if (when)
+        p.time = *when;
+      else
+        timed = false;
       pts.push_back(p);
     }
     if (!pts.empty()) break;  // a track wins over a route, a route over way points
@@ -107,8 +109,10 @@ std::variant<Track, std::string> Track::parseNmea(const std::string& text) {
     auto m = toNumber(v.substr(static_cast<std::size_t>(degDigits)));
     if (!d || !m || *m >= 60) return std::nullopt;
     double x = *d + *m / 60.0;
-    if (hemi == "S" || hemi == "W") x = -x;
-    else if (hemi != "N" && hemi != "E") return std::nullopt;
+    if (hemi == "S" || hemi == "W")
+      x = -x;
+    else if (hemi != "N" && hemi != "E")
+      return std::nullopt;
     return x;
   };
   while (std::getline(in, line)) {

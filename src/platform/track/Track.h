@@ -10,7 +10,7 @@
 namespace horror {
 
 struct TrackPoint {
-  double time = 0;  // seconds since the first point
+  double time = 0;                     // seconds since the first point
   double latitude = 0, longitude = 0;  // decimal degrees
 };
 
