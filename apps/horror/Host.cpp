@@ -50,6 +50,7 @@ void Host::build() {
   config.log = log_;
   config.store = store_;
   engine_ = std::make_unique<Engine>(std::move(config));
+  for (auto& configure : options_.configure) configure(*engine_);
 }
 
 std::optional<std::string> Host::start() {

@@ -1,0 +1,52 @@
+// Frame cost of the navigation scene (tests/scenes/00.GPS: position, target, distance
+// guidance, briefing, picture switch) with a moving fix. Baseline in the same run: a
+// frame of an empty scene, the runtime's own cost per frame.
+#include <benchmark/benchmark.h>
+
+#include "platform/Engine.h"
+#include "platform/ScriptedSensors.h"
+#include "platform/SimulatedArTracker.h"
+
+namespace {
+
+using namespace horror;
+
+std::unique_ptr<Engine> makeEngine() {
+  EngineConfig c;
+  c.log = std::make_shared<Log>();
+  c.log->setStderr(false);
+  c.scenePaths = {std::string(HORROR_SOURCE_DIR) + "/tests/scenes", std::string(HORROR_SOURCE_DIR) + "/scenes"};
+  auto e = std::make_unique<Engine>(std::move(c));
+  installSimulatedArTracker(*e);
+  return e;
+}
+
+void BM_EmptyFrame(benchmark::State& state) {
+  auto e = makeEngine();
+  e->createObject("Nothing");
+  for (auto _ : state) e->step();
+}
+BENCHMARK(BM_EmptyFrame);
+
+void BM_NavigationFrame(benchmark::State& state) {
+  auto e = makeEngine();
+  if (!e->loadSceneNow("Nav.Start")) {
+    state.SkipWithError("Nav.Start did not load");
+    return;
+  }
+  e->loadScene("00.GPS");
+  e->step();
+  e->step();
+  auto& loc = dynamic_cast<ScriptedLocation&>(e->location());
+  float lat = 37.49f;
+  for (auto _ : state) {
+    lat += 1e-6f;
+    loc.setFix(lat, 127.0f);
+    e->step();
+  }
+}
+BENCHMARK(BM_NavigationFrame);
+
+}  // namespace
+
+BENCHMARK_MAIN();
