@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <unistd.h>
 
+#include "platform/curl/CurlHttpClient.h"
 #include "platform/sqlite/SqliteKeyValueStore.h"
 
 namespace horror {
@@ -50,6 +51,9 @@ void Host::build() {
   config.log = log_;
   config.store = store_;
   engine_ = std::make_unique<Engine>(std::move(config));
+  // One HTTP client for the whole app: its workers outlive a restart of the engine.
+  if (!http_) http_ = std::make_shared<CurlHttpClient>();
+  engine_->provide<HttpClient>(http_);
   for (auto& configure : options_.configure) configure(*engine_);
 }
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/Engine.h"
+#include "platform/Http.h"
 #include "platform/script/Script.h"
 
 namespace horror {
@@ -44,6 +45,7 @@ class Host : public ScriptHost {
   Settings settings_;
   std::shared_ptr<Log> log_;
   std::shared_ptr<KeyValueStore> store_;
+  std::shared_ptr<HttpClient> http_;
   std::unique_ptr<Engine> engine_;
   std::string startScene_;
   std::filesystem::path tempDir_;
