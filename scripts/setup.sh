@@ -11,6 +11,8 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libbox2d-dev libstb-dev
   curl
+  libsdl2-dev libsdl2-ttf-dev libsdl2-mixer-dev libsdl2-image-dev
+  fonts-nanum fontconfig libfontconfig-dev xvfb xauth
 )
 
 missing=()

@@ -48,6 +48,7 @@ void Host::build() {
   config.log = log_;
   config.store = store_;
   engine_ = std::make_unique<Engine>(std::move(config));
+  if (options_.onEngine) options_.onEngine(*engine_);
 }
 
 std::optional<std::string> Host::start() {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -22,6 +23,8 @@ struct HostOptions {
   bool realTime = false;
   bool logToStderr = true;
   std::string logFile;
+  // Called with each new engine before its start scene loads (front ends attach here).
+  std::function<void(Engine&)> onEngine;
 };
 
 class Host : public ScriptHost {

@@ -1,5 +1,5 @@
 // horror: the game and its operator tools.
-//   horror play [--headless --script FILE | --tui]   play the game
+//   horror play [--headless --script FILE | --tui]   play the game (a window when there is a display)
 // Run `horror --help` or `horror play --help` for the options.
 #include <CLI/CLI.hpp>
 #include <fstream>
@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "Host.h"
+#include "SdlFrontEnd.h"
 #include "Tui.h"
 #include "platform/script/Script.h"
 
@@ -31,6 +32,8 @@ int main(int argc, char** argv) {
   play->add_option("--seed", host.seed, "Random seed");
   play->add_option("--log", host.logFile, "Also write the debug log to this file");
   play->add_flag("--verbose", verbose, "Headless: print the debug log on stderr");
+  SdlPlayOptions window;
+  addSdlOptions(*play, window);
 
   CLI11_PARSE(app, argc, argv);
 
@@ -67,6 +70,9 @@ int main(int argc, char** argv) {
       std::cout << "script passed: " << script << "\n";
       return 0;
     }
+    window.script = script;
+    if (!tui)
+      if (auto status = runSdlFrontEnd(host, window)) return *status;
     host.logToStderr = false;
     Host h(host);
     if (auto err = h.start()) {
