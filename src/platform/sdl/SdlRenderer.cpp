@@ -424,7 +424,7 @@ void SdlRenderer::drawMenu(const GameObject& o, const MenuDialog& m) {
   float h = std::min(100.0f, (r.h - gap * (n - 1)) / n);
   for (int i = 0; i < n; ++i) {
     Rect c{r.x, r.y + i * (h + gap), r.w, h};
-    Color bg{0.16f, 0.05f, 0.05f, 0.94f};
+    Color bg{0.16f, 0.05f, 0.05f, 1};
     fill(c, bg);
     outline(c, kEdge);
     DrawItem item = DrawItem::of("MenuChoice", o.path(), m.choices()[i], c, bg);

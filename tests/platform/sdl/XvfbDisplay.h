@@ -1,0 +1,25 @@
+// A private X server for window tests: Xvfb on a display number it picks itself.
+#pragma once
+
+#include <string>
+#include <sys/types.h>
+
+namespace horror::test {
+
+class XvfbDisplay {
+ public:
+  // Starts Xvfb and points DISPLAY at it; started() is false when it cannot run.
+  XvfbDisplay();
+  ~XvfbDisplay();
+  XvfbDisplay(const XvfbDisplay&) = delete;
+  XvfbDisplay& operator=(const XvfbDisplay&) = delete;
+  bool started() const { return pid_ > 0; }
+  const std::string& display() const { return display_; }
+  const std::string& error() const { return error_; }
+
+ private:
+  pid_t pid_ = -1;
+  std::string display_, error_;
+};
+
+}  // namespace horror::test
