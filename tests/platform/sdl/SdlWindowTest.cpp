@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <memory>
 
-#include "XvfbDisplay.h"
+#include "platform/sdl/XvfbDisplay.h"
 #include "platform/Engine.h"
 #include "platform/GameObject.h"
 #include "platform/sdl/SdlWindow.h"
@@ -21,7 +21,7 @@ namespace {
 
 class SdlWindowTest : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() { xvfb_ = new test::XvfbDisplay(); }
+  static void SetUpTestSuite() { xvfb_ = new XvfbDisplay(); }
   static void TearDownTestSuite() {
     delete xvfb_;
     xvfb_ = nullptr;
@@ -110,7 +110,7 @@ class SdlWindowTest : public ::testing::Test {
     return best;
   }
 
-  static inline test::XvfbDisplay* xvfb_ = nullptr;
+  static inline XvfbDisplay* xvfb_ = nullptr;
   std::unique_ptr<Engine> engine_;
   std::shared_ptr<SdlWindow> window_;
 };

@@ -1,4 +1,4 @@
-#include "XvfbDisplay.h"
+#include "platform/sdl/XvfbDisplay.h"
 
 #include <poll.h>
 #include <signal.h>
@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <string>
 
-namespace horror::test {
+namespace horror {
 
 XvfbDisplay::XvfbDisplay() {
   int fds[2];
@@ -64,4 +64,4 @@ XvfbDisplay::~XvfbDisplay() {
   waitpid(pid_, nullptr, 0);
 }
 
-}  // namespace horror::test
+}  // namespace horror

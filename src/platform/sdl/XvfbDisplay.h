@@ -1,10 +1,11 @@
-// A private X server for window tests: Xvfb on a display number it picks itself.
+// A private X server for window tests and benchmarks: Xvfb on a display number it
+// picks itself, stopped with this object.
 #pragma once
 
 #include <string>
 #include <sys/types.h>
 
-namespace horror::test {
+namespace horror {
 
 class XvfbDisplay {
  public:
@@ -22,4 +23,4 @@ class XvfbDisplay {
   std::string display_, error_;
 };
 
-}  // namespace horror::test
+}  // namespace horror
