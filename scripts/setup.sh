@@ -12,6 +12,8 @@ PACKAGES=(
   libbox2d-dev libstb-dev
   curl
   gpsd gpsd-clients libgps-dev
+  libsdl2-dev libsdl2-ttf-dev libsdl2-mixer-dev libsdl2-image-dev
+  fonts-nanum fontconfig libfontconfig-dev xvfb xauth
 )
 
 missing=()

@@ -55,6 +55,7 @@ void Host::build() {
   if (!http_) http_ = std::make_shared<CurlHttpClient>();
   engine_->provide<HttpClient>(http_);
   for (auto& configure : options_.configure) configure(*engine_);
+  if (options_.onEngine) options_.onEngine(*engine_);
 }
 
 std::optional<std::string> Host::start() {

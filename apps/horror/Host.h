@@ -26,6 +26,8 @@ struct HostOptions {
   std::string logFile;
   // Called on every new engine before the start scene loads (backends chosen by options).
   std::vector<std::function<void(Engine&)>> configure;
+  // Called with each new engine before its start scene loads (front ends attach here).
+  std::function<void(Engine&)> onEngine;
 };
 
 class Host : public ScriptHost {

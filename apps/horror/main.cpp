@@ -1,5 +1,5 @@
 // horror: the game and its operator tools.
-//   horror play [--headless --script FILE | --tui] [--track FILE | --gpsd]   play the game
+//   horror play [--headless --script FILE | --tui] [--track FILE | --gpsd]   play the game (a window when there is a display)
 // Run `horror --help` or `horror play --help` for the options.
 #include <CLI/CLI.hpp>
 #include <fstream>
@@ -8,6 +8,7 @@
 
 #include "Host.h"
 #include "NavigationOptions.h"
+#include "SdlFrontEnd.h"
 #include "Tui.h"
 #include "platform/script/Script.h"
 
@@ -33,6 +34,8 @@ int main(int argc, char** argv) {
   play->add_option("--log", host.logFile, "Also write the debug log to this file");
   play->add_flag("--verbose", verbose, "Headless: print the debug log on stderr");
   addNavigationOptions(*play, host);
+  SdlPlayOptions window;
+  addSdlOptions(*play, window);
 
   CLI11_PARSE(app, argc, argv);
 
@@ -69,6 +72,9 @@ int main(int argc, char** argv) {
       std::cout << "script passed: " << script << "\n";
       return 0;
     }
+    window.script = script;
+    if (!tui)
+      if (auto status = runSdlFrontEnd(host, window)) return *status;
     host.logToStderr = false;
     Host h(host);
     if (auto err = h.start()) {

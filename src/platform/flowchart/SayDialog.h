@@ -18,6 +18,7 @@ class SayDialog : public Component {
   bool advancedPast(std::uint64_t ticket) const { return advanced_ >= ticket; }
   bool showing() const { return shown_ > advanced_; }
   const std::string& line() const { return text_; }
+  const std::string& character() const { return character_; }
   void hide();
 
   // The first live dialogue box of the scene, or a new one made on demand.

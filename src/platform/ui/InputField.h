@@ -29,6 +29,8 @@ class InputField : public Component {
   void addSubmitListener(std::function<void(const std::string&)> fn) { submitListeners_.push_back(std::move(fn)); }
 
   bool focused() const { return focused_; }
+  // The keyboard leaves the field (a tap elsewhere); a tap on it focuses it again.
+  void unfocus() { focused_ = false; }
   void onTap() override;
   bool acceptsTap() const override { return true; }
   bool blocksTap() const override { return true; }
