@@ -36,9 +36,11 @@ class DataSnapshot {
   const json& value() const { return value_; }
   bool exists() const { return !value_.is_null(); }
   // Children of an object node, ordered as the database orders keys: keys that are
-  // 32-bit integers first, numerically, then the others by their bytes.
+  // 32-bit integers first, numerically, then the others by their bytes. An array
+  // (a hosted database answers one for a node keyed 0, 1, 2, ...) has the children
+  // "0", "1", ... for its non-null elements.
   std::vector<DataSnapshot> children() const;
-  std::size_t childrenCount() const { return value_.is_object() ? value_.size() : 0; }
+  std::size_t childrenCount() const;
   DataSnapshot child(const std::string& key) const;
 
  private:
@@ -85,6 +87,8 @@ class DatabaseReference {
 
   void read(std::function<void(const DbRead&)> done) const;
   void set(json value, std::function<void(const DbWrite&)> done = {}) const;
+  // Deletes the node and everything below it (a write of null).
+  void remove(std::function<void(const DbWrite&)> done = {}) const;
 
  private:
   std::shared_ptr<DatabaseBackend> backend_;
@@ -103,8 +107,8 @@ class Database {
   std::shared_ptr<DatabaseBackend> backend_;
 };
 
-// Whether a key may be used in the database: not empty, at most 768 bytes of UTF-8,
-// none of . $ # [ ] / and no control characters.
+// Whether a key may be used in the database: not empty, at most 768 bytes of valid
+// UTF-8, none of . $ # [ ] / and no control characters.
 bool isValidDatabaseKey(const std::string& key);
 
 }  // namespace horror
