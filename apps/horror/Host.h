@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/Database.h"
 #include "platform/Engine.h"
 #include "platform/Http.h"
 #include "platform/script/Script.h"
@@ -48,6 +49,7 @@ class Host : public ScriptHost {
   std::shared_ptr<Log> log_;
   std::shared_ptr<KeyValueStore> store_;
   std::shared_ptr<HttpClient> http_;
+  std::shared_ptr<Database> database_;  // kept across restarts, like the phone's network
   std::unique_ptr<Engine> engine_;
   std::string startScene_;
   std::filesystem::path tempDir_;

@@ -6,9 +6,11 @@
 #include <iostream>
 #include <sstream>
 
+#include "CourseCommand.h"
 #include "Host.h"
 #include "NavigationOptions.h"
 #include "SdlFrontEnd.h"
+#include "ServeCommand.h"
 #include "Tui.h"
 #include "platform/script/Script.h"
 
@@ -36,6 +38,9 @@ int main(int argc, char** argv) {
   addNavigationOptions(*play, host);
   SdlPlayOptions window;
   addSdlOptions(*play, window);
+
+  addServeCommand(app);
+  addCourseCommand(app);
 
   CLI11_PARSE(app, argc, argv);
 

@@ -22,6 +22,9 @@ void GameManager::onCreate() {
 }
 
 void GameManager::onStart() {
+  // Roots are brought to life one after the other: the flowchart may come after us.
+  if (!fc)
+    if (GameObject* o = engine().find("Flowchart")) fc = o->componentRef<Flowchart>();
   KeyValueStore& store = engine().store();
   std::string first = store.getString("isFirstGame");
   engine().log().write(first);

@@ -47,6 +47,8 @@ static void fixSizes(SaveManager& s) {
   s.ars.resize(n), s.tscenes.resize(n), s.lats.resize(n, 0.0), s.lons.resize(n, 0.0);
 }
 
+void SaveManager::ensureStageLists() { fixSizes(*this); }
+
 void SaveManager::fillStageLists() {
   fixSizes(*this);
   struct Block {

@@ -68,6 +68,8 @@ class SaveManager : public Component {
   void setMission(const MissionData& m);
   // Fills the per-stage lists from the mission blocks named by `stages`.
   void fillStageLists();
+  // Gives every per-stage list its five entries (scene data may hold other lengths).
+  void ensureStageLists();
 
   void onCreate() override;
   void onUpdate() override;

@@ -41,7 +41,7 @@ void SceneChanger::SceneChange_GPS_Save() {
     return;
   }
   auto at = static_cast<std::size_t>(stage);
-  if (s->scenes.size() <= at || s->tscenes.size() <= at || s->lats.size() <= at) s->fillStageLists();
+  s->ensureStageLists();
   const std::string targetScene = s->scenes[at], title = s->titles[at], ar = s->ars[at], mission = s->tscenes[at];
   const int points = s->points[at];
   targetLat = s->lats[at];
@@ -63,7 +63,7 @@ void SceneChanger::Return_GPS() {
     mgr->SceneChange(kEndingScene);
     return;
   }
-  s->fillStageLists();  // keeps the lists at five entries; contents unchanged
+  s->ensureStageLists();
   auto at = static_cast<std::size_t>(stage);
   mgr->GPSsceneChange(kNavigationScene, s->lats[at], s->lons[at], mgr->_missionTitle, mgr->_missionPoint,
                       mgr->_targetAR, mgr->_targetQR, mgr->_toScene);
