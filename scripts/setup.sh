@@ -10,6 +10,7 @@ PACKAGES=(
   libcpp-httplib-dev nlohmann-json3-dev libcli11-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   libbox2d-dev libstb-dev
+  libopencv-dev libzbar-dev v4l-utils
   curl
 )
 
