@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include "platform/MemoryKeyValueStore.h"
+#include "platform/opencv/CameraSystem.h"
 
 namespace horror {
 
@@ -48,6 +49,8 @@ void Host::build() {
   config.log = log_;
   config.store = store_;
   engine_ = std::make_unique<Engine>(std::move(config));
+  std::string camera = options_.camera.empty() ? settings_.get("camera") : options_.camera;
+  if (!camera.empty()) installCamera(*engine_, camera);
 }
 
 std::optional<std::string> Host::start() {

@@ -22,6 +22,7 @@ struct HostOptions {
   bool realTime = false;
   bool logToStderr = true;
   std::string logFile;
+  std::string camera;            // camera source (see CameraSource.h); empty: the setting "camera"
 };
 
 class Host : public ScriptHost {

@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "Host.h"
+#include "TagsCommand.h"
 #include "Tui.h"
 #include "platform/script/Script.h"
 
@@ -31,6 +32,8 @@ int main(int argc, char** argv) {
   play->add_option("--seed", host.seed, "Random seed");
   play->add_option("--log", host.logFile, "Also write the debug log to this file");
   play->add_flag("--verbose", verbose, "Headless: print the debug log on stderr");
+  play->add_option("--camera", host.camera, "Camera source: webcam[:N], /dev/videoN, a video file or a folder of pictures");
+  addTagsCommand(app);
 
   CLI11_PARSE(app, argc, argv);
 

@@ -95,7 +95,7 @@ cv::Mat drawPicture(std::uint32_t seed, const Palette& pal, const int weights[5]
     int count;
     double rmin, rmax;
   };
-  const Layer layers[] = {{10, 45, 95}, {26, 18, 40}, {40, 7, 16}};
+  const Layer layers[] = {{14, 45, 95}, {40, 18, 40}, {60, 7, 16}};
   for (const auto& layer : layers) {
     for (int i = 0; i < layer.count; ++i) {
       cv::Point2f c(float(rnd.range(16 * s, size - 16 * s)), float(rnd.range(16 * s, size - 16 * s)));
