@@ -23,18 +23,15 @@ struct QrScanner::Impl {
 QrScanner::QrScanner() : impl_(std::make_unique<Impl>()) {}
 QrScanner::~QrScanner() = default;
 
-std::vector<std::string> QrScanner::decode(const cv::Mat& frame) {
+namespace {
+std::vector<std::string> scan(zbar_image_scanner_t* scanner, const cv::Mat& gray) {
   std::vector<std::string> out;
-  if (frame.empty()) return out;
-  cv::Mat gray;
-  if (frame.channels() == 1) gray = frame.isContinuous() ? frame : frame.clone();
-  else cv::cvtColor(frame, gray, frame.channels() == 4 ? cv::COLOR_BGRA2GRAY : cv::COLOR_BGR2GRAY);
   zbar_image_t* image = zbar_image_create();
   zbar_image_set_format(image, zbar_fourcc('Y', '8', '0', '0'));
   zbar_image_set_size(image, static_cast<unsigned>(gray.cols), static_cast<unsigned>(gray.rows));
   // zbar only reads the buffer during the scan; no cleanup handler, the Mat owns it.
   zbar_image_set_data(image, gray.data, gray.total(), nullptr);
-  if (zbar_scan_image(impl_->scanner, image) > 0) {
+  if (zbar_scan_image(scanner, image) > 0) {
     for (const zbar_symbol_t* s = zbar_image_first_symbol(image); s; s = zbar_symbol_next(s)) {
       if (zbar_symbol_get_type(s) != ZBAR_QRCODE) continue;
       out.emplace_back(zbar_symbol_get_data(s), zbar_symbol_get_data_length(s));
@@ -42,6 +39,21 @@ std::vector<std::string> QrScanner::decode(const cv::Mat& frame) {
   }
   zbar_image_destroy(image);
   return out;
+}
+}  // namespace
+
+std::vector<std::string> QrScanner::decode(const cv::Mat& frame) {
+  if (frame.empty()) return {};
+  cv::Mat gray;
+  if (frame.channels() == 1) gray = frame.isContinuous() ? frame : frame.clone();
+  else cv::cvtColor(frame, gray, frame.channels() == 4 ? cv::COLOR_BGRA2GRAY : cv::COLOR_BGR2GRAY);
+  auto out = scan(impl_->scanner, gray);
+  if (!out.empty()) return out;
+  // zbar's binariser breaks on sensor noise in dim light; a second look at a smoothed
+  // frame reads most of those codes, at the price of a second scan on frames without one.
+  cv::Mat smooth;
+  cv::GaussianBlur(gray, smooth, cv::Size(0, 0), 1.2);
+  return scan(impl_->scanner, smooth);
 }
 
 void QrScanner::process(const cv::Mat& frame) {

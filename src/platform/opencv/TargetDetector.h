@@ -16,8 +16,8 @@
 namespace horror {
 
 struct DetectorOptions {
-  int frameFeatures = 600;     // ORB features per frame
-  int targetFeatures = 800;    // ORB features per target picture (over all its scales)
+  int frameFeatures = 500;     // ORB features per frame
+  int targetFeatures = 700;    // ORB features per target picture (over all its scales)
   float ratio = 0.8f;          // Lowe's ratio test on Hamming distances
   double ransacPixels = 5.0;   // homography reprojection threshold, frame pixels
   int minInliers = 15;         // fewer inliers: not this target

@@ -2,14 +2,9 @@
 
 #include <cmath>
 #include <filesystem>
-#include <opencv2/core/utils/logging.hpp>
 
 namespace horror {
 
-namespace {
-// OpenCV's own backend chatter would break the one-line report of a source error.
-void quietOpenCv() { cv::utils::logging::setLogLevel(cv::utils::logging::LOG_LEVEL_SILENT); }
-}  // namespace
 
 VideoCaptureSource::VideoCaptureSource(int deviceIndex, std::string& error) : live_(true) {
   device_ = "/dev/video" + std::to_string(deviceIndex);
@@ -18,7 +13,6 @@ VideoCaptureSource::VideoCaptureSource(int deviceIndex, std::string& error) : li
     error = "camera: no device " + device_;
     return;
   }
-  quietOpenCv();
   if (!capture_.open(deviceIndex, cv::CAP_V4L2)) {
     error = "camera: cannot open " + device_;
     return;
@@ -33,7 +27,6 @@ VideoCaptureSource::VideoCaptureSource(const std::string& file, double fps, std:
     error = "camera: no video file " + file;
     return;
   }
-  quietOpenCv();
   if (!capture_.open(file, cv::CAP_ANY) || !capture_.isOpened()) {
     error = "camera: cannot read video file " + file;
     return;
