@@ -226,9 +226,10 @@ int main(int argc, char** argv) {
          << " | " << pct(x.qrRight, x.frames) << " |\n";
     }
   }
-  bool met = all.right * 100 >= 95 * all.frames && all.wrong == 0 && decoyFinds == 0 && emptyFinds == 0 &&
-             all.qrRight * 100 >= 90 * all.frames;
-  md << "\nTargets " << (met ? "met" : "NOT met") << ".\n";
+  bool tagsMet = all.right * 100 >= 95 * all.frames && all.wrong == 0 && decoyFinds == 0 && emptyFinds == 0;
+  bool qrMet = all.qrRight * 100 >= 90 * all.frames;
+  bool met = tagsMet && qrMet;
+  md << "\nTag targets " << (tagsMet ? "met" : "NOT met") << "; QR target " << (qrMet ? "met" : "NOT met") << ".\n";
   if (out.empty()) std::cout << md.str();
   else {
     std::ofstream f(out);

@@ -20,7 +20,7 @@ struct DetectorOptions {
   int targetFeatures = 700;    // ORB features per target picture (over all its scales)
   float ratio = 0.8f;          // Lowe's ratio test on Hamming distances
   double ransacPixels = 5.0;   // homography reprojection threshold, frame pixels
-  int minInliers = 15;         // fewer inliers: not this target
+  int minInliers = 12;         // fewer inliers: not this target
   double minInlierShare = 0.2; // inliers / ratio-test matches
   double minSidePixels = 24;   // a shorter outline side is not believed
 };
