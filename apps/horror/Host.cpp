@@ -6,6 +6,7 @@
 #include "DatabaseSetup.h"
 #include "platform/curl/CurlHttpClient.h"
 #include "platform/sqlite/SqliteKeyValueStore.h"
+#include "platform/opencv/CameraSystem.h"
 
 namespace horror {
 
@@ -80,6 +81,9 @@ void Host::build() {
   engine_->provide<HttpClient>(http_);
   for (auto& configure : options_.configure) configure(*engine_);
   if (options_.onEngine) options_.onEngine(*engine_);
+  // A camera source replaces the simulated tag tracker installed above.
+  std::string camera = options_.camera.empty() ? settings_.get("camera") : options_.camera;
+  if (!camera.empty()) installCamera(*engine_, camera);
 }
 
 std::optional<std::string> Host::start() {

@@ -29,6 +29,7 @@ struct HostOptions {
   std::vector<std::function<void(Engine&)>> configure;
   // Called with each new engine before its start scene loads (front ends attach here).
   std::function<void(Engine&)> onEngine;
+  std::string camera;            // camera source (see CameraSource.h); empty: the setting "camera"
 };
 
 class Host : public ScriptHost {

@@ -11,6 +11,7 @@
 #include "NavigationOptions.h"
 #include "SdlFrontEnd.h"
 #include "ServeCommand.h"
+#include "TagsCommand.h"
 #include "Tui.h"
 #include "platform/script/Script.h"
 
@@ -41,6 +42,8 @@ int main(int argc, char** argv) {
 
   addServeCommand(app);
   addCourseCommand(app);
+  play->add_option("--camera", host.camera, "Camera source: webcam[:N], /dev/videoN, a video file or a folder of pictures");
+  addTagsCommand(app);
 
   CLI11_PARSE(app, argc, argv);
 

@@ -1,0 +1,43 @@
+// QR decoding with zbar on camera frames (grey 8-bit).
+#pragma once
+
+#include <deque>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <opencv2/core.hpp>
+
+#include "platform/QrReader.h"
+
+namespace horror {
+
+class QrScanner : public QrReader {
+ public:
+  QrScanner();
+  ~QrScanner() override;
+  QrScanner(const QrScanner&) = delete;
+  QrScanner& operator=(const QrScanner&) = delete;
+
+  // Decodes every QR code in the frame (grey or BGR); stateless apart from zbar's scanner.
+  std::vector<std::string> decode(const cv::Mat& frame);
+  // decode() and queue the texts for poll(), when scanning.
+  void process(const cv::Mat& frame);
+
+  void setScanning(bool on) override { scanning_ = on; }
+  bool scanning() const override { return scanning_; }
+  std::vector<std::string> poll() override;
+  bool sees(const std::string& text) const override;
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+  bool scanning_ = false;
+  std::vector<std::string> last_;
+  std::deque<std::string> queued_;
+};
+
+// A QR code picture of `text` with a four-module quiet zone, square, about `size` pixels.
+cv::Mat makeQrPicture(const std::string& text, int size = 512);
+
+}  // namespace horror

@@ -1,0 +1,240 @@
+// The tag test set and the recognition report.
+//
+//   tag_recognition_report [--tags N] [--decoys N] [--empty N] [--seed S]
+//                          [--out FILE] [--write-set DIR]
+//
+// Generates N frames per tag (640 x 480; random homography with up to 50° tilt, side
+// 15–90 % of the frame height, any in-plane rotation, blur, noise, light 30–100 %,
+// occlusion up to 25 %), frames of other pictures and of empty scenes; runs the
+// detector with all five tags armed on each frame and zbar on QR codes rendered
+// under the same conditions; writes a Markdown report with a table per condition.
+// --write-set also saves every frame as PNG with a labels.csv.
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iomanip>
+#include <iostream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
+
+#include "platform/opencv/QrScanner.h"
+#include "platform/opencv/SyntheticView.h"
+#include "platform/opencv/TagArt.h"
+#include "platform/opencv/TargetDetector.h"
+
+using namespace horror;
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Tally {
+  int frames = 0, right = 0, wrong = 0, qrRight = 0;
+};
+
+struct Bucketing {
+  std::string factor;
+  std::vector<std::string> labels;
+  std::function<int(const ViewConditions&)> bucket;
+};
+
+std::string pct(int n, int d) {
+  if (d == 0) return "–";
+  std::ostringstream o;
+  o << std::fixed << std::setprecision(1) << 100.0 * n / d << " %";
+  return o.str();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  int perTag = 200, decoys = 300, empties = 200;
+  std::uint32_t seed = 2024;
+  std::string out, writeSet;
+  for (int i = 1; i < argc; ++i) {
+    std::string a = argv[i];
+    auto value = [&](void) -> std::string {
+      if (i + 1 >= argc) {
+        std::cerr << a << " needs a value\n";
+        std::exit(2);
+      }
+      return argv[++i];
+    };
+    try {
+      if (a == "--tags") perTag = std::stoi(value());
+      else if (a == "--decoys") decoys = std::stoi(value());
+      else if (a == "--empty") empties = std::stoi(value());
+      else if (a == "--seed") seed = static_cast<std::uint32_t>(std::stoul(value()));
+      else if (a == "--out") out = value();
+      else if (a == "--write-set") writeSet = value();
+      else {
+        std::cerr << "unknown option " << a << "\n";
+        return 2;
+      }
+    } catch (const std::exception&) {
+      std::cerr << a << ": not a number\n";
+      return 2;
+    }
+  }
+
+  TargetDetector detector;
+  std::vector<ImageTarget> targets;
+  std::vector<cv::Mat> tags, qrs;
+  for (int t = 0; t < kTagCount; ++t) {
+    tags.push_back(makeTagPicture(t));
+    qrs.push_back(makeQrPicture(tagName(t)));
+    targets.push_back(detector.makeTarget(tagName(t), tags.back(), 0.15));
+  }
+  SyntheticView view;
+  QrScanner qr;
+  SeededRandom rnd(seed);
+  std::ofstream labels;
+  if (!writeSet.empty()) {
+    fs::create_directories(writeSet);
+    labels.open(fs::path(writeSet) / "labels.csv");
+    labels << "file,kind,tag,scale,tilt,roll,blur,noise,brightness,occlusion\n";
+  }
+  int written = 0;
+  auto save = [&](const cv::Mat& frame, const std::string& kind, const std::string& tag, const ViewConditions& c) {
+    if (writeSet.empty()) return;
+    char name[32];
+    std::snprintf(name, sizeof name, "%05d.png", written++);
+    cv::imwrite((fs::path(writeSet) / name).string(), frame);
+    labels << name << ',' << kind << ',' << tag << ',' << c.scale << ',' << c.tiltDeg << ',' << c.rollDeg << ','
+           << c.blurSigma << ',' << c.noiseSigma << ',' << c.brightness << ',' << c.occlusion << '\n';
+  };
+
+  const std::vector<Bucketing> buckets = {
+      {"Size (side / frame height)", {"15–35 %", "35–60 %", "60–90 %"},
+       [](const ViewConditions& c) { return c.scale < 0.35 ? 0 : c.scale < 0.6 ? 1 : 2; }},
+      {"Tilt", {"0–20°", "20–35°", "35–50°"}, [](const ViewConditions& c) { return c.tiltDeg < 20 ? 0 : c.tiltDeg < 35 ? 1 : 2; }},
+      {"In-plane rotation", {"0–90°", "90–180°", "180–270°", "270–360°"},
+       [](const ViewConditions& c) { return std::min(3, static_cast<int>(c.rollDeg / 90)); }},
+      {"Blur (Gaussian sigma)", {"none", "0.3–0.9 px", "0.9–1.5 px"},
+       [](const ViewConditions& c) { return c.blurSigma < 0.05 ? 0 : c.blurSigma < 0.9 ? 1 : 2; }},
+      {"Noise (sigma, grey levels)", {"0–3", "3–6", "6–8"},
+       [](const ViewConditions& c) { return c.noiseSigma < 3 ? 0 : c.noiseSigma < 6 ? 1 : 2; }},
+      {"Brightness", {"30–50 %", "50–75 %", "75–100 %"},
+       [](const ViewConditions& c) { return c.brightness < 0.5 ? 0 : c.brightness < 0.75 ? 1 : 2; }},
+      {"Occlusion (share of the tag)", {"none", "2–12 %", "12–25 %"},
+       [](const ViewConditions& c) { return c.occlusion <= 0 ? 0 : c.occlusion < 0.12 ? 1 : 2; }},
+  };
+  std::vector<std::vector<Tally>> table(buckets.size());
+  for (size_t b = 0; b < buckets.size(); ++b) table[b].resize(buckets[b].labels.size());
+  std::vector<Tally> perTagTally(kTagCount);
+  Tally all;
+  double detectMs = 0, qrMs = 0;
+  int detectRuns = 0, qrRuns = 0;
+  using clock = std::chrono::steady_clock;
+
+  auto detectAll = [&](const cv::Mat& frame) {
+    cv::Mat gray;
+    cv::cvtColor(frame, gray, cv::COLOR_BGR2GRAY);
+    auto t0 = clock::now();
+    auto features = detector.features(gray);
+    std::vector<int> found;
+    for (int t = 0; t < kTagCount; ++t)
+      if (detector.detect(features, targets[t])) found.push_back(t);
+    detectMs += std::chrono::duration<double, std::milli>(clock::now() - t0).count();
+    ++detectRuns;
+    return found;
+  };
+
+  for (int t = 0; t < kTagCount; ++t) {
+    for (int i = 0; i < perTag; ++i) {
+      ViewConditions c = view.randomConditions(rnd);
+      cv::Mat bg = view.background(rnd);
+      std::uint32_t noiseSeed = static_cast<std::uint32_t>(rnd.unit() * 4294967295.0);
+      SeededRandom frameRnd(noiseSeed), qrRnd(noiseSeed);
+      RenderedView v = view.render(tags[t], bg, c, frameRnd);
+      auto found = detectAll(v.frame);
+      save(v.frame, "tag", tagName(t), c);
+      Tally one;
+      one.frames = 1;
+      for (int f : found) (f == t ? one.right : one.wrong) = 1;
+      // The same view of the tag's QR code.
+      RenderedView q = view.render(qrs[t], bg, c, qrRnd);
+      auto t0 = clock::now();
+      auto texts = qr.decode(q.frame);
+      qrMs += std::chrono::duration<double, std::milli>(clock::now() - t0).count();
+      ++qrRuns;
+      save(q.frame, "qr", tagName(t), c);
+      for (auto& s : texts)
+        if (s == tagName(t)) one.qrRight = 1;
+      auto add = [&](Tally& into) {
+        into.frames += one.frames, into.right += one.right, into.wrong += one.wrong, into.qrRight += one.qrRight;
+      };
+      add(all);
+      add(perTagTally[t]);
+      for (size_t b = 0; b < buckets.size(); ++b) add(table[b][buckets[b].bucket(c)]);
+    }
+  }
+
+  int decoyFinds = 0, emptyFinds = 0, decoyQr = 0;
+  for (int i = 0; i < decoys; ++i) {
+    ViewConditions c = view.randomConditions(rnd);
+    cv::Mat bg = view.background(rnd);
+    RenderedView v = view.render(makeDecoyPicture(static_cast<std::uint32_t>(i)), bg, c, rnd);
+    if (!detectAll(v.frame).empty()) ++decoyFinds;
+    if (!qr.decode(v.frame).empty()) ++decoyQr;
+    save(v.frame, "other", "", c);
+  }
+  for (int i = 0; i < empties; ++i) {
+    ViewConditions c = view.randomConditions(rnd);
+    cv::Mat frame = view.degrade(view.background(rnd), c, rnd);
+    if (!detectAll(frame).empty()) ++emptyFinds;
+    save(frame, "empty", "", c);
+  }
+
+  std::ostringstream md;
+  md << "# Tag recognition report\n\n"
+     << "Made by `tools/recognition-report.sh` (the program `tag_recognition_report`, seed " << seed << "). "
+     << "Every frame is 640 × 480, generated: a tag through a random perspective view (tilt up to 50°, "
+        "side 15–90 % of the frame height, any in-plane rotation) over a random background, then blur, noise, "
+        "dimmed light (30–100 %) and an occluding patch (up to 25 % of the tag). The detector runs on each "
+        "frame on its own, with all five tags armed (the game arms one); the tracker's hysteresis and optical "
+        "flow are not used here, so these are single-frame figures.\n\n";
+  md << "## Summary\n\n| measure | result | target |\n|---|---|---|\n";
+  md << "| tag frames recognised as the right tag | " << all.right << " / " << all.frames << " = "
+     << pct(all.right, all.frames) << " | ≥ 95 % |\n";
+  md << "| tag frames recognised as a wrong tag | " << all.wrong << " | 0 |\n";
+  md << "| other-picture frames with a tag found | " << decoyFinds << " / " << decoys << " | 0 |\n";
+  md << "| empty-scene frames with a tag found | " << emptyFinds << " / " << empties << " | 0 |\n";
+  md << "| QR codes decoded to the right text (same views) | " << all.qrRight << " / " << all.frames << " = "
+     << pct(all.qrRight, all.frames) << " | ≥ 90 % |\n";
+  md << "| other-picture frames with a QR text | " << decoyQr << " / " << decoys << " | 0 |\n";
+  md << "| mean detection time (features + 5 targets) | " << std::fixed << std::setprecision(2)
+     << detectMs / std::max(1, detectRuns) << " ms | (see the benchmark) |\n";
+  md << "| mean zbar time per frame | " << qrMs / std::max(1, qrRuns) << " ms | (see the benchmark) |\n\n";
+  md << "## Per tag\n\n| tag | frames | right | wrong | QR decoded |\n|---|---|---|---|---|\n";
+  for (int t = 0; t < kTagCount; ++t) {
+    auto& x = perTagTally[t];
+    md << "| " << tagName(t) << " | " << x.frames << " | " << pct(x.right, x.frames) << " | " << x.wrong << " | "
+       << pct(x.qrRight, x.frames) << " |\n";
+  }
+  for (size_t b = 0; b < buckets.size(); ++b) {
+    md << "\n## " << buckets[b].factor << "\n\n| condition | frames | right | wrong | QR decoded |\n|---|---|---|---|---|\n";
+    for (size_t k = 0; k < buckets[b].labels.size(); ++k) {
+      auto& x = table[b][k];
+      md << "| " << buckets[b].labels[k] << " | " << x.frames << " | " << pct(x.right, x.frames) << " | " << x.wrong
+         << " | " << pct(x.qrRight, x.frames) << " |\n";
+    }
+  }
+  bool tagsMet = all.right * 100 >= 95 * all.frames && all.wrong == 0 && decoyFinds == 0 && emptyFinds == 0;
+  bool qrMet = all.qrRight * 100 >= 90 * all.frames;
+  bool met = tagsMet && qrMet;
+  md << "\nTag targets " << (tagsMet ? "met" : "NOT met") << "; QR target " << (qrMet ? "met" : "NOT met") << ".\n";
+  if (out.empty()) std::cout << md.str();
+  else {
+    std::ofstream f(out);
+    f << md.str();
+    std::cout << "report written to " << out << " (targets " << (met ? "met" : "NOT met") << ")\n";
+  }
+  return met ? 0 : 1;
+}
