@@ -99,8 +99,10 @@ void BombGame::QuestionAnswer(int i) {
 
 void BombGame::Answered() {
   ++answerCount;
-  if (answerCount == static_cast<int>(answers.size())) GameOver();
-  else startRoutine(Question());
+  if (answerCount == static_cast<int>(answers.size()))
+    GameOver();
+  else
+    startRoutine(Question());
 }
 
 void BombGame::QuestionFail() {

@@ -30,9 +30,9 @@ class BombGame : public Component {
   std::vector<ComponentRef<Button>> btns;  // button i is bound to QuestionAnswer(i)
   std::vector<Color> colors;               // at least five
   ComponentRef<Text> showText;
-  std::vector<std::string> answerString;   // word i belongs to button i
-  ComponentRef<Slider> SL;                 // the time bar, 0..1
-  std::vector<ComponentRef<Toggle>> t;     // lamps; 1..5 are driven, 0 never
+  std::vector<std::string> answerString;  // word i belongs to button i
+  ComponentRef<Slider> SL;                // the time bar, 0..1
+  std::vector<ComponentRef<Toggle>> t;    // lamps; 1..5 are driven, 0 never
 
   // Run state.
   std::vector<int> answers = std::vector<int>(kQuestions, 0);

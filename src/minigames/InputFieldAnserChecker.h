@@ -35,8 +35,8 @@ class InputFieldAnserChecker : public Component {
   ComponentRef<Flowchart> _flowchart;
   ComponentRef<InputField> _inputField;
   std::vector<ComponentRef<InputField>> multiInput;
-  std::vector<std::string> answers;         // lower case; the first names the stored record
-  std::vector<MultiAnswerRow> answerList;   // one row per entry of multiInput
+  std::vector<std::string> answers;        // lower case; the first names the stored record
+  std::vector<MultiAnswerRow> answerList;  // one row per entry of multiInput
   bool isBlock = false;
   bool isHint = false;  // a hint field: the single check stores no record
   ObjectRef complete;

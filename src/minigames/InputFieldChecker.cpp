@@ -8,8 +8,10 @@
 namespace horror {
 
 void InputFieldChecker::Checking() {
-  if (lowerTyped(_inputField ? _inputField->text : std::string()) == answer) Clear();
-  else Failed();
+  if (lowerTyped(_inputField ? _inputField->text : std::string()) == answer)
+    Clear();
+  else
+    Failed();
 }
 
 void InputFieldChecker::Clear() {

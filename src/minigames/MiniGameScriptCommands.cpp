@@ -3,11 +3,10 @@
 // and putting course values into the run's memory as a download leaves them.
 #include <string>
 
-#include "platform/MeshRenderer.h"
-#include "platform/Registry.h"
-
 #include "platform/Engine.h"
 #include "platform/GameObject.h"
+#include "platform/MeshRenderer.h"
+#include "platform/Registry.h"
 #include "platform/script/Script.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Text.h"
@@ -42,19 +41,22 @@ const Text* label(const GameObject& o) { return o.getComponentInChildren<Text>()
      }});
 
 [[maybe_unused]] const bool expectTexture = ScriptCommands::global().add(
-    {"expect texture", 3, 3, "expect texture PATH SLOT \"picture\"   (what a mesh renderer draws in a slot; \"\" for none)",
+    {"expect texture", 3, 3,
+     "expect texture PATH SLOT \"picture\"   (what a mesh renderer draws in a slot; \"\" for none)",
      [](ScriptHost& h, const ScriptLine& l) -> StepResult {
        GameObject* o = h.engine().findAny(l.args[0]);
        MeshRenderer* r = o ? o->getComponent<MeshRenderer>() : nullptr;
        if (!r) return "no mesh renderer on \"" + l.args[0] + "\"";
        const Asset* a = r->renderedMaterial().texture(l.args[1]);
        std::string is = a ? a->path : std::string();
-       if (is != l.args[2]) return "\"" + l.args[0] + "\" draws \"" + is + "\" in " + l.args[1] + ", expected \"" + l.args[2] + "\"";
+       if (is != l.args[2])
+         return "\"" + l.args[0] + "\" draws \"" + is + "\" in " + l.args[1] + ", expected \"" + l.args[2] + "\"";
        return std::nullopt;
      }});
 
 [[maybe_unused]] const bool tapWord = ScriptCommands::global().add(
-    {"tap-word", 3, 3, "tap-word WORD-PATH BUTTONS-PATH match|miss   (the button labelled with the shown word, or another)",
+    {"tap-word", 3, 3,
+     "tap-word WORD-PATH BUTTONS-PATH match|miss   (the button labelled with the shown word, or another)",
      [](ScriptHost& h, const ScriptLine& l) -> StepResult {
        Engine& e = h.engine();
        GameObject* word = e.findAny(l.args[0]);

@@ -12,8 +12,10 @@ namespace horror {
 
 void MugoonghwaManager::onStart() {
   if (!des) return;
-  if (SaveManager::instance) des->text = fillPlaceholder(des->text, SaveManager::instance->endTag3);
-  else engine().log().write("MugoonghwaManager: no course loaded, description left as it is");
+  if (SaveManager::instance)
+    des->text = fillPlaceholder(des->text, SaveManager::instance->endTag3);
+  else
+    engine().log().write("MugoonghwaManager: no course loaded, description left as it is");
 }
 
 void MugoonghwaManager::GameStart() {
@@ -71,8 +73,10 @@ Routine MugoonghwaManager::Game() {
     co_await Wait::seconds(4.0);
 
     int length = 0;
-    if (_time.empty()) engine().log().write("MugoonghwaManager: no no-move lengths set");
-    else length = _time[engine().random().range(0, static_cast<int>(_time.size()))];
+    if (_time.empty())
+      engine().log().write("MugoonghwaManager: no no-move lengths set");
+    else
+      length = _time[engine().random().range(0, static_cast<int>(_time.size()))];
     TargetTime = engine().clock().time() + length;
     while (engine().clock().time() <= TargetTime) {
       execute("Noise_Fade");

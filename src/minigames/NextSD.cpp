@@ -22,8 +22,10 @@ void NextSD::giveUp(const ObjectRef& shown) {
   if (inputTxt) inputTxt->setText("");
   GameObject* sd = engine().find("SD");
   DialogInput* dialogue = sd ? sd->getComponent<DialogInput>() : nullptr;
-  if (dialogue) dialogue->NextLine();
-  else engine().log().write("NextSD: no dialogue input on an object \"SD\"");
+  if (dialogue)
+    dialogue->NextLine();
+  else
+    engine().log().write("NextSD: no dialogue input on an object \"SD\"");
   if (shown) shown->setActive(true);
 }
 

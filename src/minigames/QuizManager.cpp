@@ -14,9 +14,7 @@ std::string entry(const std::vector<std::string>& list, int index) {
 }
 }  // namespace
 
-bool QuizManager::hasQuestion() const {
-  return QuizCount >= 1 && QuizCount <= static_cast<int>(questions.size());
-}
+bool QuizManager::hasQuestion() const { return QuizCount >= 1 && QuizCount <= static_cast<int>(questions.size()); }
 
 void QuizManager::execute(const char* block) {
   if (fc) fc->executeBlock(block);
@@ -53,8 +51,10 @@ void QuizManager::AnswerCheck(int i) {
 }
 
 void QuizManager::ScoreDecrease(int i) {
-  if (GameManager::instance) GameManager::instance->score -= i;
-  else engine().log().write("QuizManager: no run state, score unchanged");
+  if (GameManager::instance)
+    GameManager::instance->score -= i;
+  else
+    engine().log().write("QuizManager: no run state, score unchanged");
 }
 
 HORROR_COMPONENT(QuizManager) {

@@ -25,8 +25,10 @@ void SpellManager::onStart() {
   download(spellImage1, course->spellImage1);
   spellAnswer1 = course->spellAnswer1;
   if (IFAC1) {
-    if (IFAC1->answers.empty()) IFAC1->answers.push_back(spellAnswer1);
-    else IFAC1->answers.front() = spellAnswer1;
+    if (IFAC1->answers.empty())
+      IFAC1->answers.push_back(spellAnswer1);
+    else
+      IFAC1->answers.front() = spellAnswer1;
   }
   fill(spellClear1, course->spellClear1);
   download(spellBoard1, course->spellBoard1);

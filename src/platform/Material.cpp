@@ -3,8 +3,10 @@
 namespace horror {
 
 void Material::setTexture(const std::string& slot, Asset picture) {
-  if (picture.empty()) textures.erase(slot);
-  else textures[slot] = std::move(picture);
+  if (picture.empty())
+    textures.erase(slot);
+  else
+    textures[slot] = std::move(picture);
 }
 
 const Asset* Material::texture(const std::string& slot) const {

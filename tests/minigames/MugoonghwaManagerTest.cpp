@@ -150,10 +150,10 @@ TEST_F(MugoonghwaTest, CaughtStartsNoiseOffAtOnceAndEndsTheRunFiveSecondsLater) 
 
 // When GameEnded comes, what the routine still does before it ends.
 struct EndCase {
-  const char* phase;        // the text shown when the scene ends the game
-  int delay;                // frames into that phase
-  const char* finalText;    // what stays on screen
-  bool noiseAfterEnd;       // whether the noise plays again before the routine ends
+  const char* phase;      // the text shown when the scene ends the game
+  int delay;              // frames into that phase
+  const char* finalText;  // what stays on screen
+  bool noiseAfterEnd;     // whether the noise plays again before the routine ends
 };
 
 class MugoonghwaEnded : public MugoonghwaTest, public ::testing::WithParamInterface<EndCase> {};
@@ -186,12 +186,11 @@ TEST_P(MugoonghwaEnded, TheRoutineEndsAtItsNextCheck) {
   EXPECT_EQ(logCount("NOISE OFF"), 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Phases, MugoonghwaEnded,
-    ::testing::Values(EndCase{"2", 10, "시작", true},  // the countdown runs on and plays the noise at "시작"
-                      EndCase{kWarning, 30, kNoMove, false},
-                      EndCase{kNoMove, 30, kNoMove, false},
-                      EndCase{kMove, 30, kMove, false}));
+INSTANTIATE_TEST_SUITE_P(Phases, MugoonghwaEnded,
+                         ::testing::Values(EndCase{"2", 10, "시작",
+                                                   true},  // the countdown runs on and plays the noise at "시작"
+                                           EndCase{kWarning, 30, kNoMove, false}, EndCase{kNoMove, 30, kNoMove, false},
+                                           EndCase{kMove, 30, kMove, false}));
 
 TEST_F(MugoonghwaTest, WithoutACourseTheDescriptionStays) {
   boot("Mini.Mugoonghwa");

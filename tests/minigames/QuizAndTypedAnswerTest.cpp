@@ -28,7 +28,7 @@ TEST_F(QuizTest, WhichBlockTheSceneStartsWith) {
     int quizCount;  // -1: never written
     const char* record;
     const char* block;
-  } cases[] = {{-1, "", "TO GPS"}, {0, "", "TO GPS"}, {1, "", "QUIZ"}, {1, "Clear", "TO GPS"},
+  } cases[] = {{-1, "", "TO GPS"},   {0, "", "TO GPS"}, {1, "", "QUIZ"},   {1, "Clear", "TO GPS"},
                {1, "clear", "QUIZ"}, {6, "", "TO GPS"}, {-3, "", "TO GPS"}};
   for (auto& c : cases) {
     store = std::make_shared<MemoryKeyValueStore>();
@@ -93,9 +93,9 @@ TEST_F(TypedAnswerTest, PasswordInAnyCase) {
     const char* answer;
     const char* typed;
     bool right;
-  } cases[] = {{"ghost", "ghost", true}, {"ghost", "GHOST", true}, {"ghost", "GhOsT", true},
-               {"ghost", "ghost ", false}, {"ghost", "ghosts", false}, {"Ghost", "Ghost", false},
-               {"유령", "유령", true}, {"", "", true}};
+  } cases[] = {
+      {"ghost", "ghost", true},   {"ghost", "GHOST", true},  {"ghost", "GhOsT", true}, {"ghost", "ghost ", false},
+      {"ghost", "ghosts", false}, {"Ghost", "Ghost", false}, {"유령", "유령", true},   {"", "", true}};
   for (auto& c : cases) {
     password().answer = c.answer;
     type("Canvas/Password", c.typed);
@@ -117,7 +117,8 @@ TEST_F(TypedAnswerTest, ClearLightsOnlyThisRenderersOwnMaterialAndMayRepeat) {
   ASSERT_NE(emission("Lamp"), nullptr);
   EXPECT_EQ(emission("Lamp")->path, "minigames/lit.png");
   EXPECT_TRUE(on<MeshRenderer>("Lamp").hasOwnMaterial());
-  EXPECT_EQ(on<MeshRenderer>("Lamp").sharedMaterial.texture("_EmissionMap"), nullptr);  // the scene's material is untouched
+  EXPECT_EQ(on<MeshRenderer>("Lamp").sharedMaterial.texture("_EmissionMap"),
+            nullptr);  // the scene's material is untouched
   EXPECT_EQ(on<MeshRenderer>("Lamp").renderedMaterial().texture("_MainTex")->path, "minigames/blank.png");
   EXPECT_EQ(emission("OtherLamp"), nullptr);
 }

@@ -75,7 +75,7 @@ TEST_F(SpellTest, FillInOrderPicturesSideBySideAndAFailedOneLeftAsItWas) {
   start();
   frames(1);
   EXPECT_EQ(http->requested(), (std::vector<std::string>{"http://img.test/a.png", "http://img.test/b.png",
-                                                          "http://img.test/missing.png", "http://img.test/b.png"}));
+                                                         "http://img.test/missing.png", "http://img.test/b.png"}));
   settle();
   EXPECT_EQ(picture("Canvas/Stage1/Picture"), "http://img.test/a.png");
   EXPECT_EQ(on<Image>("Canvas/Stage1/Picture").texture()->width, 4);
@@ -222,7 +222,8 @@ TEST_F(CourseInScenesTest, TheSampleCoursesValuesAppearInTheScenesAfterADownload
   EXPECT_EQ(textOf("Canvas/Stage3/Place"), "3개의 벤치 근처");
   EXPECT_EQ(pictureOf("Canvas/Stage1/Picture"), std::string("http://img.test/") + SampleCourse::kPictureA);
   EXPECT_EQ(pictureOf("Canvas/Stage3/Picture"), std::string("http://img.test/") + SampleCourse::kPictureB);
-  EXPECT_EQ(engine->findAny("Canvas/Stage1/Answer")->getComponent<InputFieldAnserChecker>()->answers.front(), "벤치근처");
+  EXPECT_EQ(engine->findAny("Canvas/Stage1/Answer")->getComponent<InputFieldAnserChecker>()->answers.front(),
+            "벤치근처");
 
   ASSERT_TRUE(engine->loadSceneNow("Mini.Mugoonghwa"));
   frames(1);

@@ -56,8 +56,10 @@ class FakeHttp : public HttpClient {
     }
     spawn([a, t] {
       ImageResponse r;
-      if (t) r.ok = true, r.status = 200, r.texture = t;
-      else r.status = 404, r.error = "not found";
+      if (t)
+        r.ok = true, r.status = 200, r.texture = t;
+      else
+        r.status = 404, r.error = "not found";
       a.complete(std::move(r));
     });
     return a;
