@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <unistd.h>
 
-#include "platform/MemoryKeyValueStore.h"
+#include "platform/sqlite/SqliteKeyValueStore.h"
 
 namespace horror {
 
@@ -39,7 +39,9 @@ Host::~Host() {
 }
 
 void Host::build() {
-  if (!store_) store_ = std::make_shared<MemoryKeyValueStore>();
+  if (!store_)
+    store_ = std::make_shared<SqliteKeyValueStore>(
+        settings_.get("store_path"), *log_, std::chrono::milliseconds(settings_.getInt("flush_interval_ms", 250)));
   EngineConfig config;
   config.clock = options_.realTime ? Clock::Mode::Real : Clock::Mode::Virtual;
   config.seed = options_.seed + static_cast<std::uint64_t>(generation_);
@@ -66,6 +68,7 @@ void Host::restart() {
   // The app quits (the store flushes as the engine goes) and opens again on the
   // same store and database, as after a phone restart.
   engine_.reset();
+  store_.reset();  // closed and opened again from its file, as after a real restart
   ++generation_;
   build();
   engine_->loadSceneNow(startScene_);
