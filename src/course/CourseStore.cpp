@@ -267,7 +267,10 @@ HORROR_COMPONENT(CourseStore) {
       .field("codeLocation", &CourseStore::codeLocation)
       .field("adminSession", &CourseStore::adminSession)
       .op("CallOutput", &CourseStore::CallOutput)
-      .op("Error", &CourseStore::Error);
+      .op("Error", &CourseStore::Error)
+      .op("Input", &CourseStore::Input)
+      .op("AdminInput", &CourseStore::AdminInput)
+      .op("CallAdminOutput", &CourseStore::CallAdminOutput);
 }
 
 }  // namespace horror
