@@ -200,6 +200,7 @@ TEST_F(CourseEditorTest, BlockVisibilityFollowsTheToggleAndLocationFillsOnlyTheC
   const Fix fixes[] = {{37.106099f, 127.09949f, "37.1061", "127.09949"},
                        {-33.8688f, 151.2093f, "-33.8688", "151.2093"},
                        {0.0f, -0.5f, "0", "-0.5"}};
+  loc.stop();  // the title started it; the button must not
   type("Canvas/Block2/Image", "http://p/2.png");
   for (const auto& f : fixes) {
     SCOPED_TRACE(f.latText);

@@ -1,5 +1,5 @@
-// An engine on the operator test scene (tests/scenes/Operator.Form) with a
-// recording database whose continuations run on a worker thread.
+// An engine on the operator test scene (tests/scenes/Operator.Form, opened from the
+// test title) with a recording database whose continuations run on a worker thread.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -31,6 +31,10 @@ class OperatorFixture : public ::testing::Test {
     c.settings.set("image_base_url", "http://img.test/");
     engine = std::make_unique<Engine>(std::move(c));
     engine->provide(std::make_shared<Database>(db));
+    // The operator screen is opened from the title, whose long-lived GameManager
+    // object carries the CourseStore.
+    ASSERT_TRUE(engine->loadSceneNow("01.Title"));
+    frames(1);
     ASSERT_TRUE(engine->loadSceneNow("Operator.Form"));
     frames(1);  // components start: references taken
   }
