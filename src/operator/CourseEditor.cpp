@@ -47,9 +47,12 @@ void CourseEditor::showError(bool on) {
 void CourseEditor::Input() {
   adminSession = textOf(pacakge_name);
   std::optional<std::string> why;
-  if (auto p = packageKeyProblem(adminSession)) why = "the package key " + *p;
-  else if (auto c = codeProblem(textOf(secret_code))) why = "the secret code " + *c;
-  else if (!reference.valid()) why = "there is no course database";
+  if (auto p = packageKeyProblem(adminSession))
+    why = "the package key " + *p;
+  else if (auto c = codeProblem(textOf(secret_code)))
+    why = "the secret code " + *c;
+  else if (!reference.valid())
+    why = "there is no course database";
   if (why) {
     engine().log().write("course not written: " + *why);
     showError(true);

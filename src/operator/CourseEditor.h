@@ -34,8 +34,7 @@ class CourseEditor : public Component {
   ComponentRef<Toggle> isImage2;
   ComponentRef<InputField> lat2, lon2, loc_image2;
   ComponentRef<InputField> spell01_image_loc2, spell01_loc2, spell01_answer2, spell01_answer_loc2,
-      spell01_image_on_board2, spell02_image_loc2, spell02_loc2, spell03_image_loc2, spell03_loc2,
-      spell03_description2;
+      spell01_image_on_board2, spell02_image_loc2, spell02_loc2, spell03_image_loc2, spell03_loc2, spell03_description2;
   ComponentRef<Toggle> isImage3;
   ComponentRef<InputField> lat3, lon3, loc_image3, end_tag_loc3;
   ComponentRef<Toggle> isImage4;

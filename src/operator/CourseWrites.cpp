@@ -29,9 +29,8 @@ void CourseWrites::identity(WriteList& out, const std::string& packageKey, const
 const std::vector<std::string>& CourseWrites::extraKeys(int mission) {
   static const std::vector<std::string> none;
   static const std::vector<std::string> spell = {
-      "spell01_Image_loc2", "spell01_loc2",       "spell01_image_on_board2", "spell01_answer2",
-      "spell01_answer_loc2", "spell02_image_loc2", "spell02_loc2",            "spell03_image_loc2",
-      "spell03_loc2",        "spell03_description2"};
+      "spell01_Image_loc2", "spell01_loc2", "spell01_image_on_board2", "spell01_answer2", "spell01_answer_loc2",
+      "spell02_image_loc2", "spell02_loc2", "spell03_image_loc2",      "spell03_loc2",    "spell03_description2"};
   static const std::vector<std::string> endTag = {"end_tag_loc3"};
   return mission == 2 ? spell : mission == 3 ? endTag : none;
 }

@@ -28,8 +28,8 @@ namespace horror {
 
 class DuplicateCheck : public Component {
  public:
-  ObjectRef scT;   // shows the form's code field text (a label or the field itself)
-  ObjectRef locT;  // shows the form's package key field text
+  ObjectRef scT;       // shows the form's code field text (a label or the field itself)
+  ObjectRef locT;      // shows the form's package key field text
   bool isSC = false;   // the code was found free and not edited since
   bool isLOC = false;  // the package key was found free and not edited since
   ObjectRef Loading, Error, OK;

@@ -16,8 +16,8 @@ class Text;
 
 class SecretCodeMaker : public Component {
  public:
-  ComponentRef<InputField> _if;    // where the code is typed
-  ComponentRef<Text> secretCode;   // shows the display form
+  ComponentRef<InputField> _if;   // where the code is typed
+  ComponentRef<Text> secretCode;  // shows the display form
 
   static std::string displayForm(std::string text);
   void onUpdate() override;

@@ -29,8 +29,8 @@ void WriteBatch::finish(const DbWrite& w) {
   if (remaining_.fetch_sub(1, std::memory_order_acq_rel) == 1) {
     const std::size_t failed = failures_.load(std::memory_order_acquire);
     if (failed > 0 && log_)
-      log_->write(what_ + " failed: " + std::to_string(failed) + " of " + std::to_string(size_) +
-                  " writes failed (" + firstError() + ")");
+      log_->write(what_ + " failed: " + std::to_string(failed) + " of " + std::to_string(size_) + " writes failed (" +
+                  firstError() + ")");
   }
 }
 

@@ -7,12 +7,12 @@
 namespace horror {
 
 void LogoAnimStarter::PlayVideo() {
-  if (vp) vp->Play();
-  else engine().log().write("LogoAnimStarter: no video player");
+  if (vp)
+    vp->Play();
+  else
+    engine().log().write("LogoAnimStarter: no video player");
 }
 
-HORROR_COMPONENT(LogoAnimStarter) {
-  t.field("vp", &LogoAnimStarter::vp).op("PlayVideo", &LogoAnimStarter::PlayVideo);
-}
+HORROR_COMPONENT(LogoAnimStarter) { t.field("vp", &LogoAnimStarter::vp).op("PlayVideo", &LogoAnimStarter::PlayVideo); }
 
 }  // namespace horror

@@ -34,17 +34,16 @@ TEST_F(DuplicateCheckTest, ReportsTakenFreeAndRefusedTexts) {
       {true, "Zed", false},     // taken, and players could never type it anyway
       {true, "Fresh", false},   // free but holds a capital letter: the form refuses it
       {true, "a/b", false},     // not a usable key
-      {true, "fresh", true},
-      {false, "pk1", false},
-      {false, "PK1", true},  // package keys keep their case
-      {false, "p.k", false},
-      {false, "pk9", true},
+      {true, "fresh", true},   {false, "pk1", false}, {false, "PK1", true},  // package keys keep their case
+      {false, "p.k", false},   {false, "pk9", true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE((c.code ? "code " : "package ") + c.text);
     boot(taken());
-    if (c.code) checkCode(c.text);
-    else checkPackage(c.text);
+    if (c.code)
+      checkCode(c.text);
+    else
+      checkPackage(c.text);
     EXPECT_TRUE(active("Canvas/Checking"));
     frames(kAnswered);
     EXPECT_EQ(c.code ? checks().isSC : checks().isLOC, c.free);

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 
+#include "../support/RecordingDatabase.h"
 #include "course/CourseStore.h"
 #include "operator/DuplicateCheck.h"
 #include "platform/Engine.h"
@@ -13,7 +14,6 @@
 #include "platform/ui/InputField.h"
 #include "platform/ui/Text.h"
 #include "platform/ui/Toggle.h"
-#include "../support/RecordingDatabase.h"
 
 namespace horror::test {
 
