@@ -45,11 +45,16 @@ class CourseStore : public Component {
   void CallOutput(std::string code);
   // Ends a download as failed: "Error Out", isChecked and isChecking false.
   void Error();
-  // Operator writers (not awaited): the sample owner record; AdminInput also the
-  // sample course under `adminSession` (skipped, with a log line, when no operator
-  // code lookup has chosen a usable course key).
+
+  // Operator side (operator/CourseStoreOperator.cpp).
+  // Writes the sample owner record ("isSkip" = "true").
   void Input();
+  // Writes the sample owner record, then the sample course into the package key
+  // that the last successful operator code lookup found (nothing more without one).
   void AdminInput();
+  // Starts the lookup of an operator code (used exactly as given) in
+  // "admin_secret_code"; on success adminSession holds its package key.
+  void CallAdminOutput(std::string code);
 
   // The owner read failed or found no "isSkip" (a download then fails at once and
   // the owner read is started again).
@@ -69,6 +74,8 @@ class CourseStore : public Component {
  private:
   Routine OwnerOutput();
   Routine Output(std::shared_ptr<Context> ctx);
+  struct AdminContext;
+  Routine AdminOutput(std::shared_ptr<AdminContext> ctx);
   std::atomic<bool>& missionFlag(int mission);
   void fail(const std::string& why);
   DatabaseReference takeRoot();

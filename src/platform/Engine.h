@@ -155,8 +155,13 @@ class Engine {
 
   // Screen resolution (pixels) requested by the game; the front end honours it.
   void setResolution(int width, int height) { screenWidth_ = width, screenHeight_ = height; }
+  void setResolution(int width, int height, bool fullScreen) {
+    setResolution(width, height);
+    fullScreen_ = fullScreen;
+  }
   int screenWidth() const { return screenWidth_; }
   int screenHeight() const { return screenHeight_; }
+  bool fullScreen() const { return fullScreen_; }
 
   // ---- used by GameObject / Component ------------------------------------------
   void componentAttached(Component& c);
@@ -205,6 +210,7 @@ class Engine {
   bool quitRequested_ = false;
   bool componentsDirty_ = false;
   int screenWidth_ = 720, screenHeight_ = 1280;
+  bool fullScreen_ = true;  // phones start full screen
 };
 
 }  // namespace horror

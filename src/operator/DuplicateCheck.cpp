@@ -1,0 +1,120 @@
+#include "operator/DuplicateCheck.h"
+
+#include <algorithm>
+
+#include "operator/CourseEditor.h"
+#include "platform/Database.h"
+#include "platform/Engine.h"
+#include "platform/Registry.h"
+#include "platform/ui/InputField.h"
+#include "platform/ui/Text.h"
+
+namespace horror {
+
+namespace {
+constexpr double kBeforeRead = 0.1;  // seconds from the tap to the read
+constexpr double kShown = 2.0;       // seconds from the read to hiding Loading and Error
+}  // namespace
+
+// One check's answer: written on the worker thread, published by `done`.
+struct DuplicateCheck::Answer {
+  Completion done;
+  bool sc = true;  // the code check (else the course name check)
+  bool ok = false;
+  std::string error;
+  std::vector<std::string> keys;  // child keys in the database's order
+  std::uint64_t arrival = 0;
+};
+
+std::string DuplicateCheck::shownText(const ObjectRef& o) {
+  GameObject* g = o.get();
+  if (!g) return {};
+  if (auto* t = g->getComponent<Text>()) return t->text;
+  if (auto* f = g->getComponent<InputField>()) return f->text;
+  return {};
+}
+
+void DuplicateCheck::show(const ObjectRef& o, bool on) {
+  if (GameObject* g = o.get()) g->setActive(on);
+}
+
+void DuplicateCheck::CheckSC() { startRoutine(Checking(true)); }
+void DuplicateCheck::CheckLOC() { startRoutine(Checking(false)); }
+
+void DuplicateCheck::TextChanged(bool SC) { (SC ? isSC : isLOC) = false; }
+
+Routine DuplicateCheck::Checking(bool sc) {
+  show(Loading, true);
+  co_await Wait::seconds(kBeforeRead);
+
+  Database* db = engine().service<Database>();
+  if (!db) {
+    engine().log().write(std::string(sc ? "code check" : "course name check") + ": no course database");
+  } else {
+    auto answer = std::make_shared<Answer>();
+    answer->sc = sc;
+    pending_.push_back(answer);
+    db->root().child(sc ? "secret_code" : "pacakge").read([answer, arrivals = arrivals_](const DbRead& r) {
+      answer->ok = r.ok;
+      answer->error = r.error;
+      if (r.ok)
+        for (const auto& child : r.snapshot.children()) answer->keys.push_back(child.key());
+      answer->arrival = arrivals->fetch_add(1, std::memory_order_relaxed);
+      answer->done.markDone();
+    });
+  }
+  co_await Wait::seconds(kShown);
+  show(Error, false);
+  show(Loading, false);
+}
+
+void DuplicateCheck::process(const Answer& a) {
+  Log& log = engine().log();
+  const char* what = a.sc ? "code check" : "course name check";
+  if (!a.ok) {
+    log.write(std::string(what) + " failed: " + (a.error.empty() ? "read failed" : a.error));
+    return;
+  }
+  const std::string text = shownText(a.sc ? scT : locT);
+  bool& flag = a.sc ? isSC : isLOC;
+  if (a.sc) log.write(std::to_string(a.keys.size()));  // the codes themselves are secrets
+  bool taken = false;
+  for (const auto& key : a.keys) {
+    if (!a.sc) log.write(key);
+    if (key == text) taken = true;
+  }
+  auto problem = a.sc ? CourseEditor::codeProblem(text) : CourseEditor::packageKeyProblem(text);
+  if (problem) log.write(std::string(what) + ": the " + (a.sc ? "secret code " : "package key ") + *problem);
+  if (taken || problem) {
+    flag = false;
+    show(Error, true);
+  } else if (!a.keys.empty()) {
+    flag = true;
+  }
+}
+
+void DuplicateCheck::onUpdate() {
+  if (!pending_.empty()) {
+    std::vector<std::shared_ptr<Answer>> ready, waiting;
+    for (auto& a : pending_) (a->done.ready() ? ready : waiting).push_back(std::move(a));
+    pending_ = std::move(waiting);
+    std::sort(ready.begin(), ready.end(), [](auto& x, auto& y) { return x->arrival < y->arrival; });
+    for (auto& a : ready) process(*a);
+  }
+  show(OK, isSC && isLOC);
+}
+
+HORROR_COMPONENT(DuplicateCheck) {
+  t.field("scT", &DuplicateCheck::scT)
+      .field("locT", &DuplicateCheck::locT)
+      .field("isSC", &DuplicateCheck::isSC)
+      .field("isLOC", &DuplicateCheck::isLOC)
+      .field("Loading", &DuplicateCheck::Loading)
+      .field("Error", &DuplicateCheck::Error)
+      .field("OK", &DuplicateCheck::OK)
+      .op("CheckSC", &DuplicateCheck::CheckSC)
+      .op("CheckLOC", &DuplicateCheck::CheckLOC)
+      .op("TextChanged", &DuplicateCheck::TextChanged);
+}
+
+}  // namespace horror

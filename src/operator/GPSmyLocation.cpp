@@ -1,0 +1,41 @@
+#include "operator/GPSmyLocation.h"
+
+#include <charconv>
+
+#include "platform/Engine.h"
+#include "platform/Registry.h"
+#include "platform/ui/InputField.h"
+#include "platform/ui/Toggle.h"
+
+namespace horror {
+
+std::string GPSmyLocation::degreesText(float degrees) {
+  char buf[32];
+  auto [end, ec] = std::to_chars(buf, buf + sizeof buf, degrees);
+  return ec == std::errc() ? std::string(buf, end) : std::string("0");
+}
+
+void GPSmyLocation::LocationCheck() {
+  const LocationFix fix = engine().location().lastData();
+  if (lat) lat->setText(degreesText(fix.latitude));
+  if (lon) lon->setText(degreesText(fix.longitude));
+}
+
+void GPSmyLocation::onUpdate() {
+  const bool coordinates = toggle && toggle->isOn;
+  for (auto& o : gpsObjs)
+    if (GameObject* g = o.get(); g && g->activeSelf() != coordinates) g->setActive(coordinates);
+  for (auto& o : imageObjs)
+    if (GameObject* g = o.get(); g && g->activeSelf() == coordinates) g->setActive(!coordinates);
+}
+
+HORROR_COMPONENT(GPSmyLocation) {
+  t.field("lat", &GPSmyLocation::lat)
+      .field("lon", &GPSmyLocation::lon)
+      .field("toggle", &GPSmyLocation::toggle)
+      .field("gpsObjs", &GPSmyLocation::gpsObjs)
+      .field("imageObjs", &GPSmyLocation::imageObjs)
+      .op("LocationCheck", &GPSmyLocation::LocationCheck);
+}
+
+}  // namespace horror

@@ -1,0 +1,156 @@
+#include "OperatorFixture.h"
+
+namespace horror::test {
+namespace {
+
+json taken() {
+  return {{"secret_code", {{"night7", "pk3"}, {"abc", "pk1"}, {"Zed", "pk2"}}},
+          {"pacakge", {{"pk1", {{"loc_name", "a"}}}, {"pk2", {{"loc_name", "b"}}}}}};
+}
+
+class DuplicateCheckTest : public OperatorFixture {
+ protected:
+  static constexpr int kAnswered = 10;  // frames: the read starts at 0.1 s, answers within a frame
+  void checkCode(const std::string& code) {
+    type("Canvas/Code", code);
+    tap("Canvas/CheckCode");
+  }
+  void checkPackage(const std::string& key) {
+    type("Canvas/Package", key);
+    tap("Canvas/CheckPackage");
+  }
+};
+
+TEST_F(DuplicateCheckTest, ReportsTakenFreeAndRefusedTexts) {
+  struct Case {
+    bool code;  // the code check, else the course name check
+    std::string text;
+    bool free;
+  };
+  const Case cases[] = {
+      {true, "abc", false},     // stored exactly so
+      {true, "night7", false},  // taken, with free keys delivered after it
+      {true, "zed", true},      // differs from "Zed" only in case: the comparison is exact
+      {true, "Zed", false},     // taken, and players could never type it anyway
+      {true, "Fresh", false},   // free but holds a capital letter: the form refuses it
+      {true, "a/b", false},     // not a usable key
+      {true, "fresh", true},   {false, "pk1", false}, {false, "PK1", true},  // package keys keep their case
+      {false, "p.k", false},   {false, "pk9", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE((c.code ? "code " : "package ") + c.text);
+    boot(taken());
+    if (c.code)
+      checkCode(c.text);
+    else
+      checkPackage(c.text);
+    EXPECT_TRUE(active("Canvas/Checking"));
+    frames(kAnswered);
+    EXPECT_EQ(c.code ? checks().isSC : checks().isLOC, c.free);
+    EXPECT_EQ(active("Canvas/Taken"), !c.free);
+    EXPECT_FALSE(active("Canvas/OK"));
+    frames(2 * kSecond);
+    EXPECT_FALSE(active("Canvas/Taken"));
+    EXPECT_FALSE(active("Canvas/Checking"));
+    EXPECT_EQ(c.code ? checks().isSC : checks().isLOC, c.free);  // the flag stays
+  }
+}
+
+TEST_F(DuplicateCheckTest, OkFollowsBothFlagsAndAnEditWithdrawsThePass) {
+  boot(taken());
+  checkCode("fresh");
+  frames(kAnswered);
+  EXPECT_FALSE(active("Canvas/OK"));
+  checkPackage("pk9");
+  frames(kAnswered);
+  EXPECT_TRUE(active("Canvas/OK"));
+  type("Canvas/Code", "fresh2");
+  EXPECT_FALSE(checks().isSC);
+  frames(1);
+  EXPECT_FALSE(active("Canvas/OK"));
+  checkCode("fresh2");
+  frames(kAnswered);
+  EXPECT_TRUE(active("Canvas/OK"));
+  type("Canvas/Package", "pk10");
+  frames(1);
+  EXPECT_FALSE(active("Canvas/OK"));
+}
+
+TEST_F(DuplicateCheckTest, TheAnswerComparesTheTextAsEditedMeanwhile) {
+  boot(taken());
+  db->hold(true);
+  checkCode("abc");
+  frames(kAnswered);
+  type("Canvas/Code", "fresh");
+  db->hold(false);
+  frames(2);
+  EXPECT_TRUE(checks().isSC);
+  EXPECT_FALSE(active("Canvas/Taken"));
+}
+
+TEST_F(DuplicateCheckTest, ALateAnswerStillCountsAndItsErrorStaysUntilTheNextCheckEnds) {
+  boot(taken());
+  db->hold(true);
+  checkCode("abc");
+  frames(2 * kSecond + 12);
+  EXPECT_FALSE(active("Canvas/Checking"));
+  EXPECT_FALSE(active("Canvas/Taken"));
+  db->hold(false);
+  frames(2);
+  EXPECT_TRUE(active("Canvas/Taken"));
+  frames(3 * kSecond);
+  EXPECT_TRUE(active("Canvas/Taken"));
+  checkPackage("pk9");
+  frames(2 * kSecond + 12);
+  EXPECT_FALSE(active("Canvas/Taken"));
+  EXPECT_TRUE(checks().isLOC);
+
+  // A late free answer sets its flag too.
+  db->hold(true);
+  checkCode("fresh");
+  frames(2 * kSecond + 12);
+  EXPECT_FALSE(checks().isSC);
+  db->hold(false);
+  frames(2);
+  EXPECT_TRUE(checks().isSC);
+  EXPECT_TRUE(active("Canvas/OK"));
+}
+
+TEST_F(DuplicateCheckTest, AnEmptyNodeOrAFailedReadChangesNoFlag) {
+  boot({{"pacakge", {{"pk1", {{"loc_name", "a"}}}}}});
+  checks().isLOC = true;
+  checkCode("fresh");
+  frames(kAnswered);
+  EXPECT_FALSE(checks().isSC);  // an empty index never passes
+  EXPECT_FALSE(active("Canvas/Taken"));
+  type("Canvas/Code", "other");
+  checks().isSC = true;
+  tap("Canvas/CheckCode");
+  frames(kAnswered);
+  EXPECT_TRUE(checks().isSC);  // ... and leaves the flag as it was
+
+  db->failReadsBelow({"pacakge"});
+  checks().isLOC = false;
+  checkPackage("pk1");  // taken, but the read fails
+  frames(kAnswered);
+  EXPECT_FALSE(active("Canvas/Taken"));
+  EXPECT_FALSE(checks().isLOC);
+  EXPECT_TRUE(logContains("course name check failed: HTTP 503"));
+  frames(2 * kSecond);
+  EXPECT_FALSE(active("Canvas/Checking"));
+}
+
+TEST_F(DuplicateCheckTest, TheCodeCheckLogsHowManyCodesButNeverTheCodes) {
+  boot(taken());
+  checkCode("fresh");
+  checkPackage("pk9");
+  frames(kAnswered);
+  EXPECT_TRUE(logHas("3"));
+  for (const char* code : {"night7", "abc", "Zed"}) EXPECT_FALSE(logContains(code)) << code;
+  EXPECT_TRUE(logHas("pk1"));
+  EXPECT_TRUE(logHas("pk2"));
+  EXPECT_TRUE(db->writes().empty());
+}
+
+}  // namespace
+}  // namespace horror::test

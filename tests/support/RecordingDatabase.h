@@ -1,0 +1,172 @@
+// A database backend for operator tests: records every write in issue order,
+// applies it to an in-memory tree that reads answer from, and runs every
+// continuation on its own worker thread (as the real backends do). Reads and
+// writes can be made to fail by path prefix, and held until released.
+#pragma once
+
+#include <condition_variable>
+#include <cstdio>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "operator/CourseWrites.h"
+#include "platform/Database.h"
+
+namespace horror::test {
+
+class RecordingDatabase : public DatabaseBackend {
+ public:
+  explicit RecordingDatabase(json tree = json::object()) : tree_(std::move(tree)), worker_([this] { run(); }) {}
+  ~RecordingDatabase() override {
+    {
+      std::lock_guard lock(mutex_);
+      stop_ = true;
+      held_ = false;
+    }
+    wake_.notify_all();
+    worker_.join();
+  }
+
+  void read(const std::vector<std::string>& path, std::function<void(const DbRead&)> done) override {
+    enqueue([this, path, done = std::move(done)] {
+      DbRead r;
+      {
+        std::lock_guard lock(mutex_);
+        if (matches(failReads_, path)) {
+          r.error = "HTTP 503";
+        } else {
+          r.ok = true;
+          r.snapshot = DataSnapshot(path.empty() ? "" : path.back(), at(path));
+        }
+      }
+      done(r);
+    });
+  }
+
+  void write(const std::vector<std::string>& path, json value, std::function<void(const DbWrite&)> done) override {
+    {
+      std::lock_guard lock(mutex_);
+      writes_.push_back({path, value.is_string() ? value.get<std::string>() : value.dump()});
+    }
+    enqueue([this, path, value = std::move(value), done = std::move(done)] {
+      DbWrite w;
+      {
+        std::lock_guard lock(mutex_);
+        if (matches(failWrites_, path)) {
+          w.error = "permission denied";
+        } else {
+          json* node = &tree_;
+          for (auto& k : path) {
+            if (!node->is_object()) *node = json::object();
+            node = &(*node)[k];
+          }
+          *node = value;
+          w.ok = true;
+        }
+      }
+      done(w);
+    });
+  }
+
+  std::string pushKey() override {
+    std::lock_guard lock(mutex_);
+    char buf[24];
+    std::snprintf(buf, sizeof buf, "-Push%015d", ++pushes_);
+    return buf;
+  }
+
+  void drain() override {
+    std::unique_lock lock(mutex_);
+    idle_.wait(lock, [this] { return (queue_.empty() && !busy_) || held_; });
+  }
+
+  // Requests below `prefix` (keys from the root) fail from now on.
+  void failReadsBelow(std::vector<std::string> prefix) {
+    std::lock_guard lock(mutex_);
+    failReads_.push_back(std::move(prefix));
+  }
+  void failWritesBelow(std::vector<std::string> prefix) {
+    std::lock_guard lock(mutex_);
+    failWrites_.push_back(std::move(prefix));
+  }
+  // While held, requests queue up and nothing completes.
+  void hold(bool on) {
+    {
+      std::lock_guard lock(mutex_);
+      held_ = on;
+    }
+    wake_.notify_all();
+  }
+  WriteList writes() const {
+    std::lock_guard lock(mutex_);
+    return writes_;
+  }
+  void clearWrites() {
+    std::lock_guard lock(mutex_);
+    writes_.clear();
+  }
+  json tree() const {
+    std::lock_guard lock(mutex_);
+    return tree_;
+  }
+  int pushes() const {
+    std::lock_guard lock(mutex_);
+    return pushes_;
+  }
+
+ private:
+  static bool matches(const std::vector<std::vector<std::string>>& prefixes, const std::vector<std::string>& path) {
+    for (auto& p : prefixes)
+      if (p.size() <= path.size() && std::equal(p.begin(), p.end(), path.begin())) return true;
+    return false;
+  }
+  json at(const std::vector<std::string>& path) const {
+    const json* node = &tree_;
+    for (auto& k : path) {
+      if (!node->is_object() || !node->contains(k)) return nullptr;
+      node = &(*node)[k];
+    }
+    return *node;
+  }
+  void enqueue(std::function<void()> fn) {
+    {
+      std::lock_guard lock(mutex_);
+      queue_.push_back(std::move(fn));
+    }
+    wake_.notify_all();
+  }
+  void run() {
+    std::unique_lock lock(mutex_);
+    while (true) {
+      wake_.wait(lock, [this] { return stop_ || (!queue_.empty() && !held_); });
+      if (queue_.empty()) {
+        if (stop_) return;
+        continue;
+      }
+      auto fn = std::move(queue_.front());
+      queue_.pop_front();
+      busy_ = true;
+      lock.unlock();
+      fn();
+      lock.lock();
+      busy_ = false;
+      idle_.notify_all();
+    }
+  }
+
+  mutable std::mutex mutex_;
+  std::condition_variable wake_, idle_;
+  std::deque<std::function<void()>> queue_;
+  json tree_;
+  WriteList writes_;
+  std::vector<std::vector<std::string>> failReads_, failWrites_;
+  bool stop_ = false, held_ = false, busy_ = false;
+  int pushes_ = 0;
+  std::thread worker_;
+};
+
+}  // namespace horror::test
