@@ -41,8 +41,13 @@ inline json sampleTree() {
 class TitleFixture : public ::testing::Test {
  protected:
   void boot(json tree = sampleTree(), std::uint64_t seed = 1) {
-    if (!store) store = std::make_shared<CountingStore>();
     db = std::make_shared<FakeDatabase>(std::move(tree));
+    bootOn(db, seed);
+  }
+  // The same title on another backend (the REST client, for instance).
+  void bootOn(std::shared_ptr<DatabaseBackend> b, std::uint64_t seed = 1) {
+    if (!store) store = std::make_shared<CountingStore>();
+    backend = std::move(b);
     EngineConfig c;
     c.seed = seed;
     c.scenePaths = {std::filesystem::path(HORROR_TEST_DIR) / "scenes"};
@@ -51,26 +56,28 @@ class TitleFixture : public ::testing::Test {
     c.log->setCapture(true);
     c.store = store;
     engine = std::make_unique<Engine>(std::move(c));
-    engine->provide(std::make_shared<Database>(db));
+    engine->provide(std::make_shared<Database>(backend));
     ASSERT_TRUE(engine->loadSceneNow("01.Title"));
   }
   void TearDown() override {
     engine.reset();
+    if (backend) backend->drain();
     db.reset();
+    backend.reset();
   }
   // Steps frames until `done` holds (at most `limit` frames); answers whether it held.
   template <class F>
   bool runUntil(F done, int limit = 600) {
     for (int i = 0; i < limit; ++i) {
       if (done()) return true;
-      db->drain();  // lets the worker answer what was asked, so frames do not outrun it
+      backend->drain();  // lets the worker answer what was asked, so frames do not outrun it
       engine->step();
     }
     return done();
   }
   void frames(int n) {
     for (int i = 0; i < n; ++i) {
-      db->drain();
+      backend->drain();
       engine->step();
     }
   }
@@ -102,6 +109,7 @@ class TitleFixture : public ::testing::Test {
 
   std::shared_ptr<CountingStore> store;
   std::shared_ptr<FakeDatabase> db;
+  std::shared_ptr<DatabaseBackend> backend;
   std::unique_ptr<Engine> engine;
 };
 
