@@ -10,7 +10,7 @@ PACKAGES=(
   libcpp-httplib-dev nlohmann-json3-dev libcli11-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   libbox2d-dev libstb-dev
-  curl
+  curl oathtool
 )
 
 missing=()

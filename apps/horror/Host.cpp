@@ -4,6 +4,8 @@
 #include <unistd.h>
 
 #include "DatabaseSetup.h"
+#include "HttpSettle.h"
+#include "platform/curl/CurlHttpClient.h"
 #include "platform/sqlite/SqliteKeyValueStore.h"
 
 namespace horror {
@@ -74,6 +76,9 @@ void Host::build() {
     engine_->provide(database_);
     if (!options_.realTime) engine_->addSystem(std::make_shared<DatabaseSettle>(database_));
   }
+  if (!http_) http_ = std::make_shared<SettlingHttpClient>(std::make_shared<CurlHttpClient>());
+  engine_->provide<HttpClient>(http_);
+  if (!options_.realTime) engine_->addSystem(std::make_shared<HttpSettle>(http_));
 }
 
 std::optional<std::string> Host::start() {
