@@ -70,8 +70,7 @@ std::vector<std::string> splitList(const std::string& text) {
   return out;
 }
 
-std::optional<OtpSecrets> loadSecrets(const ServeOptions& o, const Settings& settings, Log& log,
-                                      std::string& error) {
+std::optional<OtpSecrets> loadSecrets(const ServeOptions& o, const Settings& settings, Log& log, std::string& error) {
   std::string file = o.otpSecrets.empty() ? settings.get("otp_secrets_file") : o.otpSecrets;
   if (file.empty() && !settings.get("otp_secret").empty()) {
     auto s = OtpSecrets::parse(settings.get("otp_secret"), &error);
@@ -132,7 +131,7 @@ int serve(const ServeOptions& o) {
   config.bindAddress = o.bind;
   config.token = settings.get("server_token");
   config.tokenMode = settings.get("server_guard_reads") == "true" ? CourseServer::TokenMode::ReadsAndWrites
-                                                                 : CourseServer::TokenMode::Writes;
+                                                                  : CourseServer::TokenMode::Writes;
   config.staticFolder = o.staticDir.empty() ? std::string(HORROR_SOURCE_DIR) + "/data/www" : o.staticDir;
   config.log = [](std::string_view line) { std::cerr << line << "\n"; };
   CourseServer server(config);
@@ -141,11 +140,11 @@ int serve(const ServeOptions& o) {
     return 2;
   }
   std::cout << "serving " << file << " on http://" << o.bind << ":" << server.port() << "/"
-            << (config.token.empty() ? " (no token)" : " (token required for writes" +
-                                                           std::string(config.tokenMode ==
-                                                                               CourseServer::TokenMode::ReadsAndWrites
-                                                                           ? " and reads)"
-                                                                           : ")"))
+            << (config.token.empty()
+                    ? " (no token)"
+                    : " (token required for writes" +
+                          std::string(config.tokenMode == CourseServer::TokenMode::ReadsAndWrites ? " and reads)"
+                                                                                                  : ")"))
             << std::endl;
   std::signal(SIGINT, onStopSignal);
   std::signal(SIGTERM, onStopSignal);
@@ -157,7 +156,8 @@ int serve(const ServeOptions& o) {
 
 void addServeCommand(CLI::App& app) {
   auto o = std::make_shared<ServeOptions>();
-  auto* cmd = app.add_subcommand("serve", "Serve a course database to the phones of a venue (REST, like the hosted one)");
+  auto* cmd =
+      app.add_subcommand("serve", "Serve a course database to the phones of a venue (REST, like the hosted one)");
   cmd->add_option("--data", o->data, "Folder of the database (course-db.json); default: the data directory's server/");
   cmd->add_option("--port", o->port, "Port (0 picks a free one)")->check(CLI::Range(0, 65535));
   cmd->add_option("--bind", o->bind, "Address to listen on (default 127.0.0.1; 0.0.0.0 for the venue network)");

@@ -42,26 +42,26 @@ Roulette* findRoulette(Engine& e) {
                                   if (l.args[0] != "roulette") return "only \"note roulette\" is known";
                                   return std::nullopt;
                                 }});
-  ScriptCommands::global().add(
-      {"expect lives-won", 0, 0, "expect lives-won   (the noted roulette result was given)",
-       [](ScriptHost&, const ScriptLine&) -> StepResult {
-         if (!noted()) return std::string("no roulette noted");
-         GameManager* gm = GameManager::instance;
-         if (!gm) return std::string("no GameManager");
-         const int want = std::min(noted()->life + noted()->targetLife, GameManager::kMaxLife);
-         if (gm->life != want || gm->isDead)
-           return "lives " + std::to_string(gm->life) + (gm->isDead ? " (dead)" : "") + ", expected " +
-                  std::to_string(want) + " alive (roulette won " + std::to_string(noted()->targetLife) + ")";
-         return std::nullopt;
-       }});
+  ScriptCommands::global().add({"expect lives-won", 0, 0, "expect lives-won   (the noted roulette result was given)",
+                                [](ScriptHost&, const ScriptLine&) -> StepResult {
+                                  if (!noted()) return std::string("no roulette noted");
+                                  GameManager* gm = GameManager::instance;
+                                  if (!gm) return std::string("no GameManager");
+                                  const int want = std::min(noted()->life + noted()->targetLife, GameManager::kMaxLife);
+                                  if (gm->life != want || gm->isDead)
+                                    return "lives " + std::to_string(gm->life) + (gm->isDead ? " (dead)" : "") +
+                                           ", expected " + std::to_string(want) + " alive (roulette won " +
+                                           std::to_string(noted()->targetLife) + ")";
+                                  return std::nullopt;
+                                }});
   ScriptCommands::global().add({"expect saved-mission", 0, 0, "expect saved-mission   (the save point's mission scene)",
                                 [](ScriptHost& h, const ScriptLine&) -> StepResult {
                                   SaveManager* sm = SaveManager::instance;
                                   if (!sm) return std::string("no SaveManager");
                                   const std::string& active = h.engine().activeSceneName();
                                   if (sm->savedTScene.empty() || active != sm->savedTScene)
-                                    return "scene is " + active + ", the saved mission scene is \"" +
-                                           sm->savedTScene + "\"";
+                                    return "scene is " + active + ", the saved mission scene is \"" + sm->savedTScene +
+                                           "\"";
                                   return std::nullopt;
                                 }});
   return true;
