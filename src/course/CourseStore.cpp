@@ -2,6 +2,7 @@
 
 #include "course/MissionRecord.h"
 #include "course/RecordMap.h"
+#include "course/SampleCourse.h"
 #include "platform/AtomicField.h"
 #include "platform/Engine.h"
 #include "platform/Http.h"
@@ -254,6 +255,46 @@ Routine CourseStore::Output(std::shared_ptr<Context> ctx) {
   isChecking.store(false, std::memory_order_release);
 }
 
+void CourseStore::Input() {
+  DatabaseReference root = takeRoot();
+  if (!root.valid()) {
+    engine().log().write("Input: no course database");
+    return;
+  }
+  // Key by key, in the record's order; "isSkip" last.
+  for (const char* key : {"email", "name", "age", "organization", "isSkip"})
+    root.child("owner").child(key).set(SampleCourse::owner()[key]);
+}
+
+void CourseStore::AdminInput() {
+  Input();
+  DatabaseReference root = reference;
+  if (!root.valid()) return;
+  if (!isValidDatabaseKey(adminSession)) {
+    engine().log().write("AdminInput: no course chosen by an operator code");
+    return;
+  }
+  const std::string ownerId = root.push().key();
+  json course = SampleCourse::course(engine().settings().get("image_base_url"), ownerId, false);
+  DatabaseReference node = root.child("pacakge").child(adminSession);
+  for (const char* key : {"onwwner_id", "category", "num_sets", "random", "loc_name"}) node.child(key).set(course[key]);
+  // The write order of the authoring form: assignment, place, extras, description.
+  for (int m = 1; m <= MissionRecord::kMissions; ++m) {
+    const std::string n = std::to_string(m), name = MissionRecord::nodeName(m);
+    const json& mission = course["set"][name];
+    std::vector<std::string> order = {"title" + n, "point" + n, "ar" + n, "tScene" + n, "lat" + n, "lon" + n,
+                                      "loc_Image" + n};
+    if (m == 2)
+      for (const char* k : {"spell01_Image_loc2", "spell01_loc2", "spell01_image_on_board2", "spell01_answer2",
+                            "spell01_answer_loc2", "spell02_image_loc2", "spell02_loc2", "spell03_image_loc2",
+                            "spell03_loc2", "spell03_description2"})
+        order.emplace_back(k);
+    if (m == 3) order.emplace_back("end_tag_loc3");
+    order.push_back("loc_String" + n);
+    for (const auto& key : order) node.child("set").child(name).child(key).set(mission[key]);
+  }
+}
+
 HORROR_COMPONENT(CourseStore) {
   t.field("isOwner", &CourseStore::isOwner)
       .field("isCode", &CourseStore::isCode)
@@ -267,7 +308,9 @@ HORROR_COMPONENT(CourseStore) {
       .field("codeLocation", &CourseStore::codeLocation)
       .field("adminSession", &CourseStore::adminSession)
       .op("CallOutput", &CourseStore::CallOutput)
-      .op("Error", &CourseStore::Error);
+      .op("Error", &CourseStore::Error)
+      .op("Input", &CourseStore::Input)
+      .op("AdminInput", &CourseStore::AdminInput);
 }
 
 }  // namespace horror

@@ -45,6 +45,11 @@ class CourseStore : public Component {
   void CallOutput(std::string code);
   // Ends a download as failed: "Error Out", isChecked and isChecking false.
   void Error();
+  // Operator writers (not awaited): the sample owner record; AdminInput also the
+  // sample course under `adminSession` (skipped, with a log line, when no operator
+  // code lookup has chosen a usable course key).
+  void Input();
+  void AdminInput();
 
   // The owner read failed or found no "isSkip" (a download then fails at once and
   // the owner read is started again).

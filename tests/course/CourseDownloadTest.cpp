@@ -228,3 +228,25 @@ TEST_F(CourseDownloadTest, ResumedStartWithAStaleCodeLeavesTheTitle) {
 }
 
 }  // namespace horror::test
+
+namespace horror::test {
+
+TEST_F(CourseDownloadTest, SampleWritersWriteTheOwnerAndTheChosenCourse) {
+  json tree = sampleTree();
+  tree["owner"]["isSkip"] = "false";
+  boot(tree);
+  frames(1);
+  course().AdminInput();  // no operator code looked up yet: only the owner record
+  db->drain();
+  EXPECT_EQ(db->tree()["owner"]["isSkip"], "true");
+  EXPECT_FALSE(db->tree()["pacakge"].contains(""));
+  course().adminSession = "pk2";
+  course().AdminInput();
+  db->drain();
+  json written = db->tree()["pacakge"]["pk2"];
+  json want = SampleCourse::course(engine->settings().get("image_base_url"), written["onwwner_id"], false);
+  EXPECT_EQ(written, want);  // no picture flags: a course that never had them stays undownloadable
+  EXPECT_EQ(written["onwwner_id"].get<std::string>().size(), 20u);
+}
+
+}  // namespace horror::test
