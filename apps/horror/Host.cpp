@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include "DatabaseSetup.h"
+#include "HttpSettle.h"
 #include "platform/curl/CurlHttpClient.h"
 #include "platform/sqlite/SqliteKeyValueStore.h"
 #include "platform/opencv/CameraSystem.h"
@@ -76,9 +77,11 @@ void Host::build() {
     engine_->provide(database_);
     if (!options_.realTime) engine_->addSystem(std::make_shared<DatabaseSettle>(database_));
   }
-  // One HTTP client for the whole app: its workers outlive a restart of the engine.
-  if (!http_) http_ = std::make_shared<CurlHttpClient>();
+  // One HTTP client for the whole app: its workers outlive a restart of the engine. On the
+  // virtual clock each frame waits for the requests in flight, so scripted runs replay exactly.
+  if (!http_) http_ = std::make_shared<SettlingHttpClient>(std::make_shared<CurlHttpClient>());
   engine_->provide<HttpClient>(http_);
+  if (!options_.realTime) engine_->addSystem(std::make_shared<HttpSettle>(http_));
   for (auto& configure : options_.configure) configure(*engine_);
   if (options_.onEngine) options_.onEngine(*engine_);
   // A camera source replaces the simulated tag tracker installed above.

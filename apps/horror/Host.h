@@ -15,6 +15,8 @@
 
 namespace horror {
 
+class SettlingHttpClient;
+
 struct HostOptions {
   std::vector<std::filesystem::path> scenePaths;
   std::string startScene;        // empty: the setting "start_scene", else "01.Title" or "Demo"
@@ -49,8 +51,8 @@ class Host : public ScriptHost {
   Settings settings_;
   std::shared_ptr<Log> log_;
   std::shared_ptr<KeyValueStore> store_;
-  std::shared_ptr<HttpClient> http_;
   std::shared_ptr<Database> database_;  // kept across restarts, like the phone's network
+  std::shared_ptr<SettlingHttpClient> http_;  // kept across restarts too
   std::unique_ptr<Engine> engine_;
   std::string startScene_;
   std::filesystem::path tempDir_;

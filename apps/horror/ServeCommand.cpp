@@ -5,6 +5,15 @@
 // database is seeded with the sample course. Binds 127.0.0.1 unless --bind says
 // otherwise. The settings `server_token` (a token checked on the `auth` parameter)
 // and `server_guard_reads` ("true": reads need it too, else only writes) guard it.
+//
+// It also serves the operator one-time-code endpoint: POST <base>/<venue>/horror_otp_player.php,
+// where <base> is the path of the setting `operator_base_url` (normally "/"). The
+// per-venue secrets come from --otp-secrets FILE, else the setting
+// `otp_secrets_file`, else the setting `otp_secret` (the same `venue = BASE32`
+// text), else the environment variable HORROR_OTP_SECRETS, else the public
+// development secret of the venue "tarem". Secrets are never logged. The setting
+// `otp_display_clients` (addresses separated by commas) limits who may fetch the
+// current code.
 // Runs until SIGINT or SIGTERM.
 #include "ServeCommand.h"
 
@@ -14,10 +23,15 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <optional>
+#include <sstream>
 #include <thread>
+#include <vector>
 
 #include "course/CourseSeed.h"
+#include "platform/Log.h"
 #include "platform/Settings.h"
+#include "platform/otp/OtpEndpoint.h"
 #include "platform/server/CourseServer.h"
 
 namespace horror {
@@ -32,7 +46,39 @@ struct ServeOptions {
   std::string bind = "127.0.0.1";
   std::string staticDir;
   std::string settingsFile;
+  std::string otpSecrets;
 };
+
+// The path part of an address ("http://host:1/otp/" -> "/otp"), "" for the root.
+std::string pathOf(const std::string& url) {
+  auto scheme = url.find("://");
+  auto slash = url.find('/', scheme == std::string::npos ? 0 : scheme + 3);
+  if (slash == std::string::npos) return {};
+  std::string path = url.substr(slash, url.find_first_of("?#", slash) - slash);
+  while (!path.empty() && path.back() == '/') path.pop_back();
+  return path;
+}
+
+std::vector<std::string> splitList(const std::string& text) {
+  std::vector<std::string> out;
+  std::string item;
+  std::istringstream in(text);
+  while (std::getline(in, item, ',')) {
+    auto b = item.find_first_not_of(" \t"), e = item.find_last_not_of(" \t");
+    if (b != std::string::npos) out.push_back(item.substr(b, e - b + 1));
+  }
+  return out;
+}
+
+std::optional<OtpSecrets> loadSecrets(const ServeOptions& o, const Settings& settings, Log& log, std::string& error) {
+  std::string file = o.otpSecrets.empty() ? settings.get("otp_secrets_file") : o.otpSecrets;
+  if (file.empty() && !settings.get("otp_secret").empty()) {
+    auto s = OtpSecrets::parse(settings.get("otp_secret"), &error);
+    if (s) log.write("otp secrets: " + std::to_string(s->venues().size()) + " venue(s) from the setting otp_secret");
+    return s;
+  }
+  return OtpSecrets::load(file, log, &error);
+}
 
 // Writes the seed as the first state of a new database file (temporary file, then rename).
 bool seedNewFile(const std::string& file, const Settings& settings, std::string& error) {
@@ -67,13 +113,25 @@ int serve(const ServeOptions& o) {
   std::string error;
   if (!seedNewFile(file, settings, error)) std::cerr << "no sample course: " << error << "\n";
 
+  auto otpLog = std::make_shared<Log>();
+  auto secrets = loadSecrets(o, settings, *otpLog, error);
+  if (!secrets) {
+    std::cerr << "horror serve: one-time-code secrets: " << error << "\n";
+    return 2;
+  }
+  OtpEndpointOptions otpOptions;
+  otpOptions.displayClients = splitList(settings.get("otp_display_clients"));
+  OtpEndpoint otp(std::move(*secrets), *otpLog, otpOptions);
+  const std::string otpBase = pathOf(settings.get("operator_base_url"));
+
   CourseServer::Config config;
+  config.mountFirst = [&otp, otpBase](httplib::Server& http) { otp.mount(http, otpBase); };
   config.dataFile = file;
   config.port = o.port;
   config.bindAddress = o.bind;
   config.token = settings.get("server_token");
   config.tokenMode = settings.get("server_guard_reads") == "true" ? CourseServer::TokenMode::ReadsAndWrites
-                                                                 : CourseServer::TokenMode::Writes;
+                                                                  : CourseServer::TokenMode::Writes;
   config.staticFolder = o.staticDir.empty() ? std::string(HORROR_SOURCE_DIR) + "/data/www" : o.staticDir;
   config.log = [](std::string_view line) { std::cerr << line << "\n"; };
   CourseServer server(config);
@@ -82,11 +140,11 @@ int serve(const ServeOptions& o) {
     return 2;
   }
   std::cout << "serving " << file << " on http://" << o.bind << ":" << server.port() << "/"
-            << (config.token.empty() ? " (no token)" : " (token required for writes" +
-                                                           std::string(config.tokenMode ==
-                                                                               CourseServer::TokenMode::ReadsAndWrites
-                                                                           ? " and reads)"
-                                                                           : ")"))
+            << (config.token.empty()
+                    ? " (no token)"
+                    : " (token required for writes" +
+                          std::string(config.tokenMode == CourseServer::TokenMode::ReadsAndWrites ? " and reads)"
+                                                                                                  : ")"))
             << std::endl;
   std::signal(SIGINT, onStopSignal);
   std::signal(SIGTERM, onStopSignal);
@@ -98,12 +156,15 @@ int serve(const ServeOptions& o) {
 
 void addServeCommand(CLI::App& app) {
   auto o = std::make_shared<ServeOptions>();
-  auto* cmd = app.add_subcommand("serve", "Serve a course database to the phones of a venue (REST, like the hosted one)");
+  auto* cmd =
+      app.add_subcommand("serve", "Serve a course database to the phones of a venue (REST, like the hosted one)");
   cmd->add_option("--data", o->data, "Folder of the database (course-db.json); default: the data directory's server/");
   cmd->add_option("--port", o->port, "Port (0 picks a free one)")->check(CLI::Range(0, 65535));
   cmd->add_option("--bind", o->bind, "Address to listen on (default 127.0.0.1; 0.0.0.0 for the venue network)");
   cmd->add_option("--static", o->staticDir, "Folder of files served by path (default: the game's data/www)");
-  cmd->add_option("--settings", o->settingsFile, "Settings file (server_token, server_guard_reads, image_base_url)");
+  cmd->add_option("--settings", o->settingsFile,
+                  "Settings file (server_token, server_guard_reads, image_base_url, operator_base_url, otp_...)");
+  cmd->add_option("--otp-secrets", o->otpSecrets, "File of one-time-code secrets, one `venue = BASE32` per line");
   cmd->callback([o] {
     if (int rc = serve(*o); rc != 0) throw CLI::RuntimeError(rc);
   });

@@ -16,7 +16,8 @@ std::string trim(const std::string& s) {
 constexpr const char* kKnownKeys[] = {"database_url", "database_auth", "operator_base_url", "image_base_url",
                                       "master_key",   "store_path",    "local_db_path",     "flush_interval_ms",
                                       "otp_secret",   "captures_dir",  "server_token",      "server_guard_reads",
-                                      "camera",       "camera_fps",    "ar_targets_dir",    "ar_target_width_mm"};
+                                      "camera",       "camera_fps",    "ar_targets_dir",    "ar_target_width_mm",
+                                      "otp_secrets_file", "otp_display_clients"};
 }  // namespace
 
 Settings::Settings() {

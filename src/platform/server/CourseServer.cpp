@@ -130,6 +130,7 @@ bool CourseServer::start(std::string& err) {
     res.status = r.status;
     res.set_content(std::move(r.body), r.contentType.c_str());
   };
+  if (config_.mountFirst) config_.mountFirst(*server);
   server->Get(".*", route);
   server->Put(".*", route);
   server->Post(".*", route);

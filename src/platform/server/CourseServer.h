@@ -55,6 +55,9 @@ class CourseServer {
     int threads = 16;                      // request threads
     // Receives the request log lines; unset writes them to stderr.
     std::function<void(std::string_view)> log{};
+    // Adds routes of other services (the one-time-code endpoint) before the
+    // database's own, which take every path.
+    std::function<void(httplib::Server&)> mountFirst{};
   };
 
   struct Response {

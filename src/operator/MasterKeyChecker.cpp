@@ -1,0 +1,74 @@
+#include "operator/MasterKeyChecker.h"
+
+#include "operator/OperatorAddress.h"
+#include "platform/Engine.h"
+#include "platform/Http.h"
+#include "platform/Registry.h"
+#include "platform/flowchart/Flowchart.h"
+#include "platform/ui/InputField.h"
+#include "progress/GameManager.h"
+#include "progress/SceneMgr.h"
+#include "rewards/Roulette.h"
+
+namespace horror {
+
+std::string MasterKeyChecker::lowerCase(std::string code) {
+  for (char& c : code)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return code;
+}
+
+void MasterKeyChecker::KeyCheck() { startRoutine(GetOTP()); }
+
+Routine MasterKeyChecker::GetOTP() {
+  const std::string code = lowerCase(_inputField ? _inputField->text : std::string());
+  HttpResponse answer;
+  if (HttpClient* http = engine().service<HttpClient>()) {
+    auto request = http->postForm(OperatorAddress::check(OperatorAddress::base(engine().settings())),
+                                  {FormPart{"SECRET_CODE", code}});
+    answer = co_await request;
+  } else {
+    engine().log().write("MasterKeyChecker: no HTTP client");
+  }
+  // Compared as sent: "Success" or "success\n" are refusals.
+  isCorrect_ = answer.body == kAccepted;
+  engine().log().write(isCorrect_ ? "one-time code accepted"
+                                  : "one-time code refused (status " + std::to_string(answer.status) + ")");
+  if (isCorrect_) {
+    accepted();
+    isCorrect_ = false;
+  } else if (GameObject* f = failed.get()) {
+    f->setActive(true);
+  }
+}
+
+void MasterKeyChecker::accepted() {
+  if (!isRoulette) {
+    if (_flowchart)
+      _flowchart->executeBlock(completeBlock);
+    else
+      engine().log().write("MasterKeyChecker: no flowchart for " + completeBlock);
+    return;
+  }
+  if (!GameManager::instance || !_roulette) {
+    engine().log().write("MasterKeyChecker: no GameManager or Roulette; no lives given");
+    return;
+  }
+  GameManager::instance->Ressurection(_roulette->targetLife);
+  if (SceneMgr::instance)
+    SceneMgr::instance->SceneChange_SaveT();
+  else
+    engine().log().write("MasterKeyChecker: no SceneMgr to return to the mission");
+}
+
+HORROR_COMPONENT(MasterKeyChecker) {
+  t.field("_flowchart", &MasterKeyChecker::_flowchart)
+      .field("_inputField", &MasterKeyChecker::_inputField)
+      .field("completeBlock", &MasterKeyChecker::completeBlock)
+      .field("failed", &MasterKeyChecker::failed)
+      .field("isRoulette", &MasterKeyChecker::isRoulette)
+      .field("_roulette", &MasterKeyChecker::_roulette)
+      .op("KeyCheck", &MasterKeyChecker::KeyCheck);
+}
+
+}  // namespace horror

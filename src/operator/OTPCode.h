@@ -1,0 +1,35 @@
+// The operator's code display: while the screen exists, asks the operator web
+// endpoint for the venue's current one-time code and shows it, every 3 seconds
+// plus the time of one request. The venue folder comes from the operator ID shown
+// on `otpId` (filled by OTPID), read afresh before each request.
+#pragma once
+
+#include <string>
+
+#include "platform/Component.h"
+#include "platform/Handle.h"
+
+namespace horror {
+
+class Text;
+
+class OTPCode : public Component {
+ public:
+  static constexpr double kRefreshSeconds = 3;
+
+  ComponentRef<Text> otpId;    // the operator ID
+  ComponentRef<Text> otpCode;  // where the current code is shown
+
+  // The address of the last request ("" before the first, or when the ID was refused).
+  const std::string& url() const { return url_; }
+
+  void onStart() override;
+
+ private:
+  Routine GetOTP();
+  std::string url_;
+  std::string refusedId_;  // the last refused ID, so a refusal is logged once
+  bool refused_ = false;
+};
+
+}  // namespace horror

@@ -1,0 +1,15 @@
+#include "operator/OTPID.h"
+
+#include "platform/Registry.h"
+#include "platform/ui/InputField.h"
+#include "platform/ui/Text.h"
+
+namespace horror {
+
+void OTPID::onUpdate() {
+  if (_if && otpID) otpID->text = _if->text;
+}
+
+HORROR_COMPONENT(OTPID) { t.field("_if", &OTPID::_if).field("otpID", &OTPID::otpID); }
+
+}  // namespace horror

@@ -1,0 +1,36 @@
+#include "operator/OperatorAddress.h"
+
+#include <algorithm>
+
+#include "platform/Settings.h"
+
+namespace horror {
+
+std::string OperatorAddress::base(const Settings& settings) {
+  std::string b = settings.get("operator_base_url");
+  if (b.empty() || b.back() != '/') b += '/';
+  return b;
+}
+
+std::string OperatorAddress::withoutAdmin(std::string_view id) {
+  const std::string_view suffix = kAdminSuffix;
+  std::string out;
+  std::size_t from = 0;
+  for (std::size_t at; (at = id.find(suffix, from)) != std::string_view::npos; from = at + suffix.size())
+    out.append(id.substr(from, at - from));
+  out.append(id.substr(from));
+  return out;
+}
+
+std::optional<std::string> OperatorAddress::display(const std::string& base, std::string_view operatorId) {
+  const std::string folder = withoutAdmin(operatorId);
+  const bool segment = std::all_of(folder.begin(), folder.end(), [](char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-';
+  });
+  if (!segment) return std::nullopt;
+  return base + folder + "/" + kScript;
+}
+
+std::string OperatorAddress::check(const std::string& base) { return base + kPlayersFolder + "/" + kScript; }
+
+}  // namespace horror

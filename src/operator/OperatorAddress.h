@@ -1,0 +1,31 @@
+// Addresses of the operator web endpoint below the operator server's base address
+// (the setting "operator_base_url"):
+//   operator's code display: base + <operator ID without "_admin"> + "/horror_otp_player.php"
+//   players' code check:     base + "tarem/horror_otp_player.php"
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace horror {
+
+class Settings;
+
+struct OperatorAddress {
+  static constexpr const char* kScript = "horror_otp_player.php";
+  static constexpr const char* kPlayersFolder = "tarem";
+  static constexpr const char* kAdminSuffix = "_admin";
+
+  // The setting "operator_base_url", with a final "/" added when it lacks one.
+  static std::string base(const Settings& settings);
+  // The operator ID with every "_admin" removed (one left-to-right pass, case-sensitive).
+  static std::string withoutAdmin(std::string_view operatorId);
+  // The display address, or nullopt when the ID (after "_admin" is removed) is not
+  // empty and not one path segment of ASCII letters, digits, '_' and '-': the ID
+  // is typed on the screen and must not reach other paths, hosts or queries.
+  static std::optional<std::string> display(const std::string& base, std::string_view operatorId);
+  static std::string check(const std::string& base);
+};
+
+}  // namespace horror

@@ -1,0 +1,18 @@
+#include "rewards/EnableDamage.h"
+
+#include "platform/Engine.h"
+#include "platform/Registry.h"
+#include "rewards/HeartUI.h"
+
+namespace horror {
+
+void EnableDamage::onEnable() {
+  if (hu)
+    hu->Damage();
+  else
+    engine().log().write("EnableDamage: no HeartUI to call");
+}
+
+HORROR_COMPONENT(EnableDamage) { t.field("hu", &EnableDamage::hu); }
+
+}  // namespace horror
