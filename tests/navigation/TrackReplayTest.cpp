@@ -74,8 +74,8 @@ TEST(TrackReplay, PlaysTheWalkAtTheChosenSpeed) {
 TEST(TrackReplay, RehearsalFromTheCommandLine) {
   for (const char* file : {"walk.gpx", "walk.nmea"}) {
     const std::string cmd = std::string(HORROR_BINARY) + " play --headless --track " + kData + file +
-                            " --track-speed 10 --script " + kData + "track_walk.script --scenes " + HORROR_SOURCE_DIR +
-                            "/scenes --scenes " + HORROR_TEST_DIR + "/scenes > /dev/null";
+                            " --track-speed 10 --script " + kData + "track_walk.script --scenes " + HORROR_TEST_DIR +
+                            "/scenes --scenes " + HORROR_SOURCE_DIR + "/scenes > /dev/null";
     EXPECT_EQ(std::system(cmd.c_str()), 0) << cmd;
   }
 }

@@ -33,7 +33,7 @@ class AuthorOnServerTest : public ::testing::Test {
   ProcessResult play(const std::string& script, const std::string& settings) {
     const std::string tests = HORROR_TEST_DIR;
     return runHorror({"play", "--headless", "--script", tests + "/e2e/server/" + script, "--scenes",
-                      tests + "/../scenes", "--scenes", tests + "/scenes", "--settings", (dir_ / settings).string()});
+                      tests + "/scenes", "--scenes", tests + "/../scenes", "--settings", (dir_ / settings).string()});
   }
 
   std::filesystem::path dir_;

@@ -30,8 +30,8 @@ class SdlWindowTest : public ::testing::Test {
   void SetUp() override {
     if (!xvfb_->started()) GTEST_SKIP() << "no X server: " << xvfb_->error();
     EngineConfig config;
-    config.scenePaths = {std::filesystem::path(HORROR_SOURCE_DIR) / "scenes",
-                         std::filesystem::path(HORROR_TEST_DIR) / "scenes"};
+    config.scenePaths = {std::filesystem::path(HORROR_TEST_DIR) / "scenes",
+                         std::filesystem::path(HORROR_SOURCE_DIR) / "scenes"};
     engine_ = std::make_unique<Engine>(std::move(config));
     SdlWindowOptions options;
     options.software = true;
