@@ -132,6 +132,14 @@ class Engine {
   GameObject* find(std::string_view nameOrPath) const;
   // The same, inactive objects included.
   GameObject* findAny(std::string_view nameOrPath) const;
+  // The first live component of type T in tree order (the scene, then the
+  // persistent objects); nullptr when there is none.
+  template <class T>
+  T* findLive() const {
+    for (GameObject* r : roots())
+      if (T* t = findLiveBelow<T>(*r)) return t;
+    return nullptr;
+  }
   // A new empty object at the scene root (or below `parent`), active.
   GameObject& createObject(std::string name, GameObject* parent = nullptr);
   // Brings a tree built outside the scene (a copy of a template) into it, below
@@ -182,6 +190,15 @@ class Engine {
   void endOfFrame();
   void teardown(GameObject& o);
   void destroyNow(GameObject& o);
+  template <class T>
+  static T* findLiveBelow(GameObject& o) {
+    if (!o.activeInHierarchy()) return nullptr;
+    for (auto& c : o.components())
+      if (auto* t = dynamic_cast<T*>(c.get()); t && t->isLive()) return t;
+    for (auto& ch : o.children())
+      if (T* t = findLiveBelow<T>(*ch)) return t;
+    return nullptr;
+  }
   void takeSnapshot();
   void compactComponents();
 

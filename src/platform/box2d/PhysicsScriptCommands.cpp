@@ -19,20 +19,9 @@ namespace horror {
 
 namespace {
 
-std::optional<double> num(const std::string& s) {
-  if (s.empty()) return std::nullopt;
-  char* end = nullptr;
-  double v = std::strtod(s.c_str(), &end);
-  if (end != s.c_str() + s.size() || !std::isfinite(v)) return std::nullopt;
-  return v;
-}
-
+std::optional<double> num(const std::string& s) { return scriptNumber(s); }
 std::function<std::optional<std::string>(const ScriptLine&)> numbersFrom(std::size_t first) {
-  return [first](const ScriptLine& l) -> std::optional<std::string> {
-    for (std::size_t i = first; i < l.args.size(); ++i)
-      if (!num(l.args[i])) return "\"" + l.args[i] + "\" is not a number";
-    return std::nullopt;
-  };
+  return scriptNumbersFrom(first);
 }
 
 std::string fmt(double v) {

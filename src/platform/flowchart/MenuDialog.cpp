@@ -19,21 +19,7 @@ bool MenuDialog::choose(int index) {
   return true;
 }
 
-namespace {
-MenuDialog* search(GameObject& o) {
-  if (!o.activeInHierarchy()) return nullptr;
-  if (auto* d = o.getComponent<MenuDialog>(); d && d->isLive()) return d;
-  for (auto& c : o.children())
-    if (auto* d = search(*c)) return d;
-  return nullptr;
-}
-}  // namespace
-
-MenuDialog* MenuDialog::findLive(Engine& engine) {
-  for (auto* r : engine.roots())
-    if (auto* d = search(*r)) return d;
-  return nullptr;
-}
+MenuDialog* MenuDialog::findLive(Engine& engine) { return engine.findLive<MenuDialog>(); }
 
 MenuDialog& MenuDialog::find(Engine& engine) {
   if (auto* d = findLive(engine)) return *d;

@@ -19,21 +19,7 @@ void SayDialog::advance() {
 
 void SayDialog::hide() { advanced_ = shown_; }
 
-namespace {
-SayDialog* search(GameObject& o) {
-  if (!o.activeInHierarchy()) return nullptr;
-  if (auto* d = o.getComponent<SayDialog>(); d && d->isLive()) return d;
-  for (auto& c : o.children())
-    if (auto* d = search(*c)) return d;
-  return nullptr;
-}
-}  // namespace
-
-SayDialog* SayDialog::findLive(Engine& engine) {
-  for (auto* r : engine.roots())
-    if (auto* d = search(*r)) return d;
-  return nullptr;
-}
+SayDialog* SayDialog::findLive(Engine& engine) { return engine.findLive<SayDialog>(); }
 
 SayDialog& SayDialog::find(Engine& engine) {
   if (auto* d = findLive(engine)) return *d;

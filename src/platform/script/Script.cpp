@@ -1,5 +1,7 @@
 #include "platform/script/Script.h"
 
+#include <cmath>
+#include <cstdlib>
 #include <sstream>
 
 namespace horror {
@@ -23,6 +25,36 @@ std::vector<const ScriptCommandInfo*> ScriptCommands::all() const {
   std::vector<const ScriptCommandInfo*> out;
   for (auto& [k, v] : commands_) out.push_back(&v);
   return out;
+}
+
+std::optional<double> scriptNumber(const std::string& s) {
+  if (s.empty()) return std::nullopt;
+  char* end = nullptr;
+  double v = std::strtod(s.c_str(), &end);
+  if (end != s.c_str() + s.size() || !std::isfinite(v)) return std::nullopt;
+  return v;
+}
+
+std::optional<long long> scriptInteger(const std::string& s) {
+  if (s.empty()) return std::nullopt;
+  char* end = nullptr;
+  long long v = std::strtoll(s.c_str(), &end, 10);
+  if (end != s.c_str() + s.size()) return std::nullopt;
+  return v;
+}
+
+std::optional<bool> scriptBool(const std::string& s) {
+  if (s == "true") return true;
+  if (s == "false") return false;
+  return std::nullopt;
+}
+
+std::function<std::optional<std::string>(const ScriptLine&)> scriptNumbersFrom(std::size_t first) {
+  return [first](const ScriptLine& l) -> std::optional<std::string> {
+    for (std::size_t i = first; i < l.args.size(); ++i)
+      if (!scriptNumber(l.args[i])) return "\"" + l.args[i] + "\" is not a number";
+    return std::nullopt;
+  };
 }
 
 std::variant<ScriptLine, std::string> parseScriptLine(const std::string& text, int lineNumber) {

@@ -65,6 +65,14 @@ class ScriptCommands {
   std::map<std::string, ScriptCommandInfo> commands_;
 };
 
+// Argument readers shared by every module's commands: a whole word as a finite
+// number, an integer, or true/false; nothing when the word is something else.
+std::optional<double> scriptNumber(const std::string& word);
+std::optional<long long> scriptInteger(const std::string& word);
+std::optional<bool> scriptBool(const std::string& word);
+// A check (for ScriptCommandInfo::check) that the arguments from `first` on are numbers.
+std::function<std::optional<std::string>(const ScriptLine&)> scriptNumbersFrom(std::size_t first);
+
 // Parses a whole script; the first malformed line is reported.
 std::variant<Script, ScriptError> parseScript(const std::string& text, const std::string& file);
 // Splits one line into words and texts; an error message when malformed.

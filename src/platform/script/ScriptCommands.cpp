@@ -23,27 +23,9 @@ namespace horror {
 
 namespace {
 
-std::optional<double> number(const std::string& s) {
-  if (s.empty()) return std::nullopt;
-  char* end = nullptr;
-  double v = std::strtod(s.c_str(), &end);
-  if (end != s.c_str() + s.size() || !std::isfinite(v)) return std::nullopt;
-  return v;
-}
-
-std::optional<long long> integer(const std::string& s) {
-  if (s.empty()) return std::nullopt;
-  char* end = nullptr;
-  long long v = std::strtoll(s.c_str(), &end, 10);
-  if (end != s.c_str() + s.size()) return std::nullopt;
-  return v;
-}
-
-std::optional<bool> boolean(const std::string& s) {
-  if (s == "true") return true;
-  if (s == "false") return false;
-  return std::nullopt;
-}
+std::optional<double> number(const std::string& s) { return scriptNumber(s); }
+std::optional<long long> integer(const std::string& s) { return scriptInteger(s); }
+std::optional<bool> boolean(const std::string& s) { return scriptBool(s); }
 
 // Checks that the arguments at the given positions are numbers.
 std::function<std::optional<std::string>(const ScriptLine&)> numbersAt(std::vector<std::size_t> at) {
