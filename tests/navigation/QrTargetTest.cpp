@@ -16,7 +16,8 @@ class QrScene : public ::testing::Test {
   void load(const std::string& targetQR) {
     reader = installSimulatedQrReader(*e);
     loadText(*e, R"({"objects": [
-      {"name": "Router", "components": [{"type": "SceneMgr", "_toScene": "Mission", "_targetQR": ")" + targetQR + R"("}]},
+      {"name": "Router", "components": [{"type": "SceneMgr", "_toScene": "Mission", "_targetQR": ")" +
+                     targetQR + R"("}]},
       {"name": "Flowchart", "components": [{"type": "Flowchart", "blocks": [{"name": "Found", "commands": [{"log": "FOUND"}]}]}]},
       {"name": "Message", "components": [{"type": "Text"}]},
       {"name": "Scanner", "components": [{"type": "QRtargeted", "fc": "Flowchart", "foundBlock": "Found",
