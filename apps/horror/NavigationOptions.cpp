@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "platform/SimulatedArTracker.h"
+#include "platform/SimulatedQrReader.h"
 #include "platform/gpsd/GpsdLocation.h"
 #include "platform/track/TrackReplayLocation.h"
 
@@ -28,6 +29,7 @@ void addNavigationOptions(CLI::App& play, HostOptions& host) {
   gpsd->excludes(track);
   host.configure.push_back([choice, gpsd](Engine& engine) {
     installSimulatedArTracker(engine);
+    installSimulatedQrReader(engine);
     if (!choice->track.empty()) {
       auto replay =
           std::make_shared<TrackReplayLocation>(TrackReplayLocation::fromFile(choice->track, choice->trackSpeed));
