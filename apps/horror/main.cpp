@@ -10,6 +10,7 @@
 #include "Host.h"
 #include "NavigationOptions.h"
 #include "SdlFrontEnd.h"
+#include "ScenesCommand.h"
 #include "ServeCommand.h"
 #include "TagsCommand.h"
 #include "Tui.h"
@@ -41,6 +42,7 @@ int main(int argc, char** argv) {
   addSdlOptions(*play, window);
 
   addServeCommand(app);
+  addScenesCommand(app);
   addCourseCommand(app);
   play->add_option("--camera", host.camera, "Camera source: webcam[:N], /dev/videoN, a video file or a folder of pictures");
   addTagsCommand(app);
