@@ -84,7 +84,7 @@ int main(int argc, char** argv) {
   }
 
   TargetDetector detector;
-  std::vector<ImageTarget> targets;
+  std::vector<TargetModel> targets;
   std::vector<cv::Mat> tags, qrs;
   for (int t = 0; t < kTagCount; ++t) {
     tags.push_back(makeTagPicture(t));

@@ -78,7 +78,7 @@ class CameraArTracker : public ArTracker {
 
  private:
   struct State {
-    ImageTarget target;
+    TargetModel target;
     bool armed = false, tracked = false;
     int hits = 0, misses = 0;
     bool locked = false;                 // optical flow has points on it

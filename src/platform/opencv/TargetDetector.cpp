@@ -26,8 +26,8 @@ TargetDetector::TargetDetector(DetectorOptions options) : options_(options) {
   matcher_ = cv::BFMatcher::create(cv::NORM_HAMMING, false);
 }
 
-ImageTarget TargetDetector::makeTarget(std::string name, const cv::Mat& picture, double widthMetres) const {
-  ImageTarget t;
+TargetModel TargetDetector::makeTarget(std::string name, const cv::Mat& picture, double widthMetres) const {
+  TargetModel t;
   t.name = std::move(name);
   t.widthMetres = widthMetres;
   cv::Mat g = toGray(picture);
@@ -75,7 +75,7 @@ bool TargetDetector::plausible(const std::vector<cv::Point2f>& q, cv::Size frame
   return true;
 }
 
-std::optional<Detection> TargetDetector::detect(const FrameFeatures& frame, const ImageTarget& target) const {
+std::optional<Detection> TargetDetector::detect(const FrameFeatures& frame, const TargetModel& target) const {
   if (frame.descriptors.empty() || target.descriptors.empty() || frame.keypoints.size() < 4) return std::nullopt;
   std::vector<std::vector<cv::DMatch>> knn;
   matcher_->knnMatch(frame.descriptors, target.descriptors, knn, 2);

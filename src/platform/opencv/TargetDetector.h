@@ -26,7 +26,7 @@ struct DetectorOptions {
 };
 
 // A named picture the tracker looks for.
-struct ImageTarget {
+struct TargetModel {
   std::string name;
   double widthMetres = 0.15;          // printed width
   cv::Mat gray;                        // the picture, grey, at its working size
@@ -55,9 +55,9 @@ class TargetDetector {
 
   // Builds a target from a picture (any size, colour or grey). The picture is scaled
   // to 480 px on its longer side, the size features are taken at.
-  ImageTarget makeTarget(std::string name, const cv::Mat& picture, double widthMetres) const;
+  TargetModel makeTarget(std::string name, const cv::Mat& picture, double widthMetres) const;
   FrameFeatures features(const cv::Mat& gray) const;
-  std::optional<Detection> detect(const FrameFeatures& frame, const ImageTarget& target) const;
+  std::optional<Detection> detect(const FrameFeatures& frame, const TargetModel& target) const;
   // The outline test, also used by the frame-to-frame tracker.
   bool plausible(const std::vector<cv::Point2f>& corners, cv::Size frame) const;
 
