@@ -27,7 +27,8 @@ VideoCaptureSource::VideoCaptureSource(const std::string& file, double fps, std:
     error = "camera: no video file " + file;
     return;
   }
-  if (!capture_.open(file, cv::CAP_ANY) || !capture_.isOpened()) {
+  // FFmpeg only: with CAP_ANY a "file name" could be taken for a GStreamer pipeline.
+  if (!capture_.open(file, cv::CAP_FFMPEG) || !capture_.isOpened()) {
     error = "camera: cannot read video file " + file;
     return;
   }
