@@ -3,11 +3,24 @@
 #include <cstdlib>
 #include <unistd.h>
 
+#include "DatabaseSetup.h"
 #include "platform/sqlite/SqliteKeyValueStore.h"
 
 namespace horror {
 
 namespace {
+// On the virtual clock frames run as fast as the CPU allows, far faster than a
+// worker thread answers; waiting for the database once per frame makes a scripted
+// run replay the same way every time, as if the network answered within a frame.
+class DatabaseSettle : public System {
+ public:
+  explicit DatabaseSettle(std::shared_ptr<Database> db) : db_(std::move(db)) {}
+  void sample(Engine&) override { db_->backend().drain(); }
+
+ private:
+  std::shared_ptr<Database> db_;
+};
+
 std::filesystem::path makeTempDir() {
   std::string pattern = (std::filesystem::temp_directory_path() / "horror-XXXXXX").string();
   if (char* p = mkdtemp(pattern.data())) return p;
@@ -32,6 +45,8 @@ Host::Host(HostOptions options) : options_(std::move(options)) {
 
 Host::~Host() {
   engine_.reset();
+  if (database_) database_->backend().drain();
+  database_.reset();
   if (!tempDir_.empty()) {
     std::error_code ec;
     std::filesystem::remove_all(tempDir_, ec);
@@ -50,6 +65,15 @@ void Host::build() {
   config.log = log_;
   config.store = store_;
   engine_ = std::make_unique<Engine>(std::move(config));
+  if (!database_) {
+    OpenedDatabase db = openCourseDatabase(settings_);
+    if (!db.error.empty()) log_->write(db.description + ": " + db.error);
+    if (db.backend) database_ = std::make_shared<Database>(db.backend);
+  }
+  if (database_) {
+    engine_->provide(database_);
+    if (!options_.realTime) engine_->addSystem(std::make_shared<DatabaseSettle>(database_));
+  }
 }
 
 std::optional<std::string> Host::start() {

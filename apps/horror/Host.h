@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/Database.h"
 #include "platform/Engine.h"
 #include "platform/script/Script.h"
 
@@ -41,6 +42,7 @@ class Host : public ScriptHost {
   Settings settings_;
   std::shared_ptr<Log> log_;
   std::shared_ptr<KeyValueStore> store_;
+  std::shared_ptr<Database> database_;  // kept across restarts, like the phone's network
   std::unique_ptr<Engine> engine_;
   std::string startScene_;
   std::filesystem::path tempDir_;

@@ -6,7 +6,9 @@
 #include <iostream>
 #include <sstream>
 
+#include "CourseCommand.h"
 #include "Host.h"
+#include "ServeCommand.h"
 #include "Tui.h"
 #include "platform/script/Script.h"
 
@@ -31,6 +33,9 @@ int main(int argc, char** argv) {
   play->add_option("--seed", host.seed, "Random seed");
   play->add_option("--log", host.logFile, "Also write the debug log to this file");
   play->add_flag("--verbose", verbose, "Headless: print the debug log on stderr");
+
+  addServeCommand(app);
+  addCourseCommand(app);
 
   CLI11_PARSE(app, argc, argv);
 

@@ -15,7 +15,7 @@ std::string trim(const std::string& s) {
 }
 constexpr const char* kKnownKeys[] = {"database_url", "database_auth", "operator_base_url", "image_base_url",
                                       "master_key",   "store_path",    "local_db_path",     "flush_interval_ms",
-                                      "otp_secret",   "captures_dir",  "server_token"};
+                                      "otp_secret",   "captures_dir",  "server_token",      "server_guard_reads"};
 }  // namespace
 
 Settings::Settings() {

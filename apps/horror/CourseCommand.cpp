@@ -1,0 +1,195 @@
+// horror course [--data DIR | --db ADDRESS] [--settings FILE] COMMAND
+//   import FILE   writes a course: {"secret_code": CODE, "package_key": KEY, "course": {...}}
+//                 (texts may hold ${image_base_url}); refused when lint finds a problem
+//   export        prints the whole database tree as JSON
+//   codes         lists the code index, one "CODE -> PACKAGE KEY" line each
+//   lint [FILE]   one line per problem that would stop or spoil a download, in the
+//                 database or in FILE (a tree or an import file); exit 1 when any
+// Without --data or --db the settings choose (as the game does). The REST client
+// sends the `database_auth` setting as its token.
+#include "CourseCommand.h"
+
+#include <condition_variable>
+#include <fstream>
+#include <iostream>
+#include <mutex>
+#include <sstream>
+
+#include "DatabaseSetup.h"
+#include "course/CourseLint.h"
+#include "course/CourseSeed.h"
+#include "course/RecordMap.h"
+
+namespace horror {
+
+namespace {
+
+struct CourseOptions {
+  std::string data, db, settingsFile, file;
+};
+
+// Waits for one request's continuation (these commands are plain programs).
+template <class R>
+class Waiter {
+ public:
+  std::function<void(const R&)> callback() {
+    return [this](const R& r) {
+      std::lock_guard lock(mutex_);
+      result_ = r;
+      done_ = true;
+      cv_.notify_all();
+    };
+  }
+  R wait() {
+    std::unique_lock lock(mutex_);
+    cv_.wait(lock, [this] { return done_; });
+    return result_;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable cv_;
+  bool done_ = false;
+  R result_;
+};
+
+std::optional<json> readFile(const std::string& path) {
+  std::ifstream in(path);
+  if (!in) {
+    std::cerr << path << ": cannot be read\n";
+    return std::nullopt;
+  }
+  std::stringstream text;
+  text << in.rdbuf();
+  json j = json::parse(text.str(), nullptr, false);
+  if (j.is_discarded()) {
+    std::cerr << path << ": not JSON\n";
+    return std::nullopt;
+  }
+  return j;
+}
+
+OpenedDatabase open(const CourseOptions& o, const Settings& settings) {
+  if (!o.data.empty()) return openLocalDatabase(o.data + "/course-db.json", settings);
+  if (!o.db.empty()) return openRestDatabase(o.db, settings);
+  return openCourseDatabase(settings);
+}
+
+std::optional<json> readTree(DatabaseBackend& db) {
+  Waiter<DbRead> w;
+  db.read({}, w.callback());
+  DbRead r = w.wait();
+  if (!r.ok) {
+    std::cerr << "read failed: " << r.error << "\n";
+    return std::nullopt;
+  }
+  return r.snapshot.value().is_null() ? json::object() : r.snapshot.value();
+}
+
+bool write(DatabaseBackend& db, const std::vector<std::string>& path, json value) {
+  Waiter<DbWrite> w;
+  db.write(path, std::move(value), w.callback());
+  DbWrite r = w.wait();
+  if (!r.ok) std::cerr << "write failed: " << r.error << "\n";
+  return r.ok;
+}
+
+// An import file as a tree of one course, for the linter.
+json asTree(const json& file) {
+  if (!file.is_object() || !file.contains("course")) return file;
+  json tree = {{"secret_code", json::object()}, {"pacakge", json::object()}};
+  const std::string key = file.value("package_key", std::string());
+  tree["pacakge"][key] = file["course"];
+  tree["secret_code"][file.value("secret_code", std::string())] = key;
+  return tree;
+}
+
+int printProblems(const std::vector<std::string>& problems) {
+  for (auto& p : problems) std::cout << p << "\n";
+  return problems.empty() ? 0 : 1;
+}
+
+int lintFile(const std::string& path) {
+  auto file = readFile(path);
+  if (!file) return 2;
+  auto problems = CourseLint::tree(asTree(*file));
+  if (file->contains("course"))  // a single course carries no owner record
+    std::erase_if(problems, [](const std::string& p) { return p.rfind("owner", 0) == 0; });
+  return printProblems(problems);
+}
+
+int importCourse(DatabaseBackend& db, const std::string& path, const Settings& settings) {
+  auto file = readFile(path);
+  if (!file) return 2;
+  if (!file->is_object() || !(*file)["secret_code"].is_string() || !(*file)["package_key"].is_string() ||
+      !(*file)["course"].is_object()) {
+    std::cerr << path << ": expected {\"secret_code\": CODE, \"package_key\": KEY, \"course\": {...}}\n";
+    return 2;
+  }
+  json in = *file;
+  CourseSeed::substitute(in, settings.get("image_base_url"));
+  const std::string code = in["secret_code"], key = in["package_key"];
+  auto problems = CourseLint::tree(asTree(in));
+  std::erase_if(problems, [](const std::string& p) { return p.rfind("owner", 0) == 0; });
+  if (!problems.empty()) {
+    printProblems(problems);
+    std::cerr << "not imported\n";
+    return 1;
+  }
+  json course = in["course"];
+  if (!course.contains("onwwner_id")) course["onwwner_id"] = db.pushKey();
+  if (!write(db, {"pacakge", key}, course) || !write(db, {"secret_code", code}, key)) return 1;
+  std::cout << "imported course " << key << "\n";
+  return 0;
+}
+
+int run(const CourseOptions& o, const std::string& command) {
+  Settings settings = Settings::load(o.settingsFile);
+  if (command == "lint" && !o.file.empty()) return lintFile(o.file);
+  OpenedDatabase db = open(o, settings);
+  if (!db.backend) {
+    std::cerr << db.description << ": " << db.error << "\n";
+    return 2;
+  }
+  int rc = 0;
+  if (command == "import") {
+    rc = importCourse(*db.backend, o.file, settings);
+  } else {
+    auto tree = readTree(*db.backend);
+    if (!tree) return 2;
+    if (command == "export") {
+      std::cout << tree->dump(2) << "\n";
+    } else if (command == "codes") {
+      if (tree->contains("secret_code") && (*tree)["secret_code"].is_object())
+        for (auto& [code, key] : (*tree)["secret_code"].items())
+          std::cout << code << " -> " << RecordMap::textOf(key) << "\n";
+    } else if (command == "lint") {
+      rc = printProblems(CourseLint::tree(*tree));
+    }
+  }
+  db.backend->drain();
+  return rc;
+}
+
+}  // namespace
+
+void addCourseCommand(CLI::App& app) {
+  auto o = std::make_shared<CourseOptions>();
+  auto* cmd = app.add_subcommand("course", "Operator commands on a course database");
+  auto* data = cmd->add_option("--data", o->data, "Folder of a local database (course-db.json)");
+  cmd->add_option("--db", o->db, "Address of a hosted database or course server")->excludes(data);
+  cmd->add_option("--settings", o->settingsFile, "Settings file (database_auth, image_base_url)");
+  cmd->require_subcommand(1);
+  auto* imp = cmd->add_subcommand("import", "Write a course with its secret code");
+  imp->add_option("FILE", o->file, "Course file")->required();
+  cmd->add_subcommand("export", "Print the database tree as JSON");
+  cmd->add_subcommand("codes", "List the code index");
+  auto* lint = cmd->add_subcommand("lint", "Report every problem that would stop or spoil a download");
+  lint->add_option("FILE", o->file, "Lint this file (a tree or a course file) instead of the database");
+  for (auto* sub : cmd->get_subcommands({}))
+    sub->callback([o, sub] {
+      if (int rc = run(*o, sub->get_name()); rc != 0) throw CLI::RuntimeError(rc);
+    });
+}
+
+}  // namespace horror

@@ -1,0 +1,51 @@
+#include "DatabaseSetup.h"
+
+#include <filesystem>
+
+#include "course/CourseSeed.h"
+#include "platform/localdb/LocalDatabase.h"
+#include "platform/rest/RestDatabase.h"
+
+namespace horror {
+
+OpenedDatabase openLocalDatabase(const std::string& file, const Settings& settings) {
+  OpenedDatabase out;
+  out.description = "local database " + file;
+  std::error_code ec;
+  std::filesystem::path parent = std::filesystem::path(file).parent_path();
+  if (!parent.empty()) std::filesystem::create_directories(parent, ec);
+  LocalDatabase::Options options;
+  options.file = file;
+  if (!std::filesystem::exists(file)) {
+    std::string seedError;
+    if (auto seed = CourseSeed::load(CourseSeed::defaultFile(), settings.get("image_base_url"), seedError))
+      options.seed = std::move(*seed);
+    else
+      out.error = "no sample course: " + seedError;  // the database still opens, empty
+  }
+  auto db = std::make_shared<LocalDatabase>(options);
+  if (auto e = db->openError(); !e.empty()) {
+    out.error = e;
+    return out;
+  }
+  out.backend = std::move(db);
+  return out;
+}
+
+OpenedDatabase openRestDatabase(const std::string& address, const Settings& settings) {
+  OpenedDatabase out;
+  out.description = "course database " + address;
+  RestDatabase::Options options;
+  options.address = address;
+  options.authToken = settings.get("database_auth");
+  out.backend = std::make_shared<RestDatabase>(options);
+  return out;
+}
+
+OpenedDatabase openCourseDatabase(const Settings& settings) {
+  const std::string url = settings.get("database_url");
+  if (url.empty()) return openLocalDatabase(settings.get("local_db_path"), settings);
+  return openRestDatabase(url, settings);
+}
+
+}  // namespace horror

@@ -1,0 +1,25 @@
+// Opens the course database the settings name: the embedded local database at
+// `local_db_path` (seeded with the sample course on first use) when `database_url`
+// is empty, else the REST client for that address with the `database_auth` token.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "platform/Database.h"
+#include "platform/Settings.h"
+
+namespace horror {
+
+struct OpenedDatabase {
+  std::shared_ptr<DatabaseBackend> backend;  // null when it could not be opened
+  std::string description;                   // for messages; never holds the token
+  std::string error;
+};
+
+OpenedDatabase openCourseDatabase(const Settings& settings);
+// The embedded database in `file`, seeded from the game's seed file when new.
+OpenedDatabase openLocalDatabase(const std::string& file, const Settings& settings);
+OpenedDatabase openRestDatabase(const std::string& address, const Settings& settings);
+
+}  // namespace horror

@@ -1,0 +1,23 @@
+// Finds what would stop or spoil a players' download in a course database tree:
+// a missing owner record or "isSkip", a code with capitals (players' input is
+// lower-cased, so it can never be opened), a code pointing at no course, a missing
+// mission node or key, a point or coordinate that does not parse, and keys with
+// characters the database forbids. Each problem is one line: "PATH: problem".
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "platform/Database.h"
+
+namespace horror {
+
+class CourseLint {
+ public:
+  // A whole database tree ("owner", "secret_code", "pacakge", ...).
+  static std::vector<std::string> tree(const json& tree);
+  // One course node (with "set") at `path`, e.g. "pacakge/KEY".
+  static std::vector<std::string> course(const json& course, const std::string& path);
+};
+
+}  // namespace horror

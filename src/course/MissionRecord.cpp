@@ -1,0 +1,78 @@
+#include "course/MissionRecord.h"
+
+namespace horror {
+
+namespace {
+// Mission 2's spell keys and where they go; the first picture key has a capital "I".
+struct ExtraKey {
+  const char* key;
+  std::string MissionData::*field;
+};
+const ExtraKey kSpellKeys[] = {
+    {"spell01_Image_loc2", &MissionData::spellImage1},    {"spell01_answer2", &MissionData::spellAnswer1},
+    {"spell01_answer_loc2", &MissionData::spellClear1},   {"spell01_image_on_board2", &MissionData::spellBoard1},
+    {"spell01_loc2", &MissionData::spellLoc1},            {"spell02_image_loc2", &MissionData::spellImage2},
+    {"spell02_loc2", &MissionData::spellLoc2},            {"spell03_image_loc2", &MissionData::spellImage3},
+    {"spell03_loc2", &MissionData::spellLoc3},            {"spell03_description2", &MissionData::spellDes3},
+};
+const ExtraKey kEndTagKey = {"end_tag_loc3", &MissionData::endTag3};
+
+std::vector<ExtraKey> extras(int mission) {
+  if (mission == 2) return {std::begin(kSpellKeys), std::end(kSpellKeys)};
+  if (mission == 3) return {kEndTagKey};
+  return {};
+}
+}  // namespace
+
+std::string MissionRecord::nodeName(int mission) { return "Mission " + std::to_string(mission); }
+
+std::vector<std::string> MissionRecord::keys(int mission) {
+  const std::string n = std::to_string(mission);
+  std::vector<std::string> k = {"title" + n, "point" + n,     "ar" + n,         "tScene" + n,     "lat" + n,
+                                "lon" + n,   "loc_Image" + n, "loc_String" + n, "isImage" + n};
+  for (auto& e : extras(mission)) k.emplace_back(e.key);
+  return k;
+}
+
+std::optional<std::string> MissionRecord::read(int mission, const RecordMap& map, MissionData& out) {
+  const std::string n = std::to_string(mission);
+  auto need = [&](const std::string& key, std::string& into) -> std::optional<std::string> {
+    auto v = map.text(key);
+    if (!v) return "missing key \"" + key + "\"";
+    into = *v;
+    return std::nullopt;
+  };
+  out = MissionData{};
+  out.mission = mission;
+  std::string point, lat, lon;
+  const std::pair<std::string, std::string*> texts[] = {
+      {"title" + n, &out.title},       {"point" + n, &point},          {"ar" + n, &out.ar},
+      {"tScene" + n, &out.tScene},     {"lat" + n, &lat},              {"lon" + n, &lon},
+      {"loc_Image" + n, &out.locImage}, {"loc_String" + n, &out.locString}, {"isImage" + n, &out.isImage}};
+  for (auto& [key, into] : texts)
+    if (auto e = need(key, *into)) return e;
+  for (auto& e : extras(mission))
+    if (auto err = need(e.key, out.*(e.field))) return err;
+  auto p = RecordMap::parseInt32(point);
+  if (!p) return "\"point" + n + "\" is not a whole number: \"" + point + "\"";
+  auto la = RecordMap::parseDouble(lat);
+  if (!la) return "\"lat" + n + "\" is not a decimal number: \"" + lat + "\"";
+  auto lo = RecordMap::parseDouble(lon);
+  if (!lo) return "\"lon" + n + "\" is not a decimal number: \"" + lon + "\"";
+  out.point = *p, out.lat = *la, out.lon = *lo;
+  return std::nullopt;
+}
+
+std::vector<std::string> MissionRecord::problems(int mission, const RecordMap& map) {
+  std::vector<std::string> out;
+  for (auto& key : keys(mission))
+    if (!map.has(key)) out.push_back(key + ": missing");
+  if (auto v = map.text(pointKey(mission)); v && !RecordMap::parseInt32(*v))
+    out.push_back(pointKey(mission) + ": not a whole number: \"" + *v + "\"");
+  for (auto key : {latKey(mission), lonKey(mission)})
+    if (auto v = map.text(key); v && !RecordMap::parseDouble(*v))
+      out.push_back(key + ": not a decimal number: \"" + *v + "\"");
+  return out;
+}
+
+}  // namespace horror

@@ -1,0 +1,14 @@
+#include "course/Owner.h"
+
+#include "platform/Registry.h"
+
+namespace horror {
+
+HORROR_COMPONENT(Owner) {
+  t.field("email", &Owner::email)
+      .field("name", &Owner::name)
+      .field("age", &Owner::age)
+      .field("organization", &Owner::organization);
+}
+
+}  // namespace horror
