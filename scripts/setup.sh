@@ -11,6 +11,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libbox2d-dev libstb-dev
   curl
+  gpsd gpsd-clients libgps-dev
 )
 
 missing=()

@@ -74,6 +74,7 @@ void Host::build() {
     engine_->provide(database_);
     if (!options_.realTime) engine_->addSystem(std::make_shared<DatabaseSettle>(database_));
   }
+  for (auto& configure : options_.configure) configure(*engine_);
 }
 
 std::optional<std::string> Host::start() {

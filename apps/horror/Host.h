@@ -3,6 +3,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -23,6 +24,8 @@ struct HostOptions {
   bool realTime = false;
   bool logToStderr = true;
   std::string logFile;
+  // Called on every new engine before the start scene loads (backends chosen by options).
+  std::vector<std::function<void(Engine&)>> configure;
 };
 
 class Host : public ScriptHost {

@@ -1,5 +1,5 @@
 // horror: the game and its operator tools.
-//   horror play [--headless --script FILE | --tui]   play the game
+//   horror play [--headless --script FILE | --tui] [--track FILE | --gpsd]   play the game
 // Run `horror --help` or `horror play --help` for the options.
 #include <CLI/CLI.hpp>
 #include <fstream>
@@ -9,6 +9,7 @@
 #include "CourseCommand.h"
 #include "Host.h"
 #include "ServeCommand.h"
+#include "NavigationOptions.h"
 #include "Tui.h"
 #include "platform/script/Script.h"
 
@@ -33,6 +34,7 @@ int main(int argc, char** argv) {
   play->add_option("--seed", host.seed, "Random seed");
   play->add_option("--log", host.logFile, "Also write the debug log to this file");
   play->add_flag("--verbose", verbose, "Headless: print the debug log on stderr");
+  addNavigationOptions(*play, host);
 
   addServeCommand(app);
   addCourseCommand(app);

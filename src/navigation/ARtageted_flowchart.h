@@ -1,0 +1,23 @@
+// On the content of a tag: as soon as the tag is seen, runs a block and sets a
+// boolean flowchart variable to true.
+#pragma once
+
+#include <string>
+
+#include "platform/Component.h"
+#include "platform/Handle.h"
+
+namespace horror {
+
+class Flowchart;
+
+class ARtageted_flowchart : public Component {
+ public:
+  ComponentRef<Flowchart> fc;
+  std::string targetBlock;
+  std::string targetBool;  // name of a boolean variable of fc
+
+  void onEnable() override;
+};
+
+}  // namespace horror

@@ -1,0 +1,16 @@
+#include "navigation/GhostAnimation.h"
+
+#include "platform/Engine.h"
+#include "platform/Registry.h"
+#include "platform/flowchart/Flowchart.h"
+
+namespace horror {
+
+void GhostAnimation::AnimOver() {
+  if (fc) fc->executeBlock(kBlock);
+  else engine().log().write("GhostAnimation: no flowchart");
+}
+
+HORROR_COMPONENT(GhostAnimation) { t.field("fc", &GhostAnimation::fc).op("AnimOver", &GhostAnimation::AnimOver); }
+
+}  // namespace horror

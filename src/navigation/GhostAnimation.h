@@ -1,0 +1,19 @@
+// Lets the end of a ghost animation run the story block "ClearAR".
+#pragma once
+
+#include "platform/Component.h"
+#include "platform/Handle.h"
+
+namespace horror {
+
+class Flowchart;
+
+class GhostAnimation : public Component {
+ public:
+  ComponentRef<Flowchart> fc;
+  static constexpr const char* kBlock = "ClearAR";
+
+  void AnimOver();  // bound to the animation's last event
+};
+
+}  // namespace horror

@@ -1,0 +1,29 @@
+#include "platform/ArTargetSystem.h"
+
+#include <functional>
+
+#include "platform/ArTracker.h"
+#include "platform/ImageTarget.h"
+
+namespace horror {
+
+namespace {
+void forEachLiveTarget(GameObject& o, const std::string& name, const std::function<void(ImageTarget&)>& fn) {
+  if (!o.activeInHierarchy()) return;
+  for (auto& c : o.components())
+    if (auto* t = dynamic_cast<ImageTarget*>(c.get()); t && t->isLive() && t->targetName == name) fn(*t);
+  auto children = o.children();
+  for (auto& child : children) forEachLiveTarget(*child, name, fn);
+}
+}  // namespace
+
+void ArTargetSystem::sample(Engine& engine) {
+  ArTracker* tracker = engine.service<ArTracker>();
+  if (!tracker) return;
+  for (const ArEvent& e : tracker->poll()) {
+    for (GameObject* root : engine.roots())
+      forEachLiveTarget(*root, e.target, [&](ImageTarget& t) { t.setTracked(e.found); });
+  }
+}
+
+}  // namespace horror

@@ -1,0 +1,14 @@
+// Applies the AR tracker's found and lost events to the image targets of the scene
+// once per frame (input phase), so that tracking changes land between frames.
+#pragma once
+
+#include "platform/Engine.h"
+
+namespace horror {
+
+class ArTargetSystem : public System {
+ public:
+  void sample(Engine& engine) override;
+};
+
+}  // namespace horror

@@ -1,0 +1,83 @@
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cmath>
+#include <filesystem>
+#include <thread>
+
+#include "platform/gpsd/GpsdLocation.h"
+
+namespace horror {
+namespace {
+
+bool onPath(const char* program) {
+  const std::string cmd = std::string("command -v ") + program + " > /dev/null 2>&1";
+  return std::system(cmd.c_str()) == 0;
+}
+
+// Polls (bounded) until the status is no longer initializing.
+LocationStatus settle(GpsdLocation& loc, LocationStatus until) {
+  for (int i = 0; i < 300 && loc.status() != until && loc.status() != LocationStatus::Failed; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  return loc.status();
+}
+
+// gpsfake runs its own gpsd on a private port and feeds it the walk's NMEA log.
+class Gpsfake : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!GpsdLocation::available()) GTEST_SKIP() << "built without libgps";
+    if (!onPath("gpsfake") || (!onPath("gpsd") && !std::filesystem::exists("/usr/sbin/gpsd")))
+      GTEST_SKIP() << "gpsd / gpsfake not installed (scripts/setup.sh installs them)";
+    port = std::to_string(40000 + getpid() % 20000);
+    const std::string log = std::string(HORROR_TEST_DIR) + "/navigation/data/walk.nmea";
+    child = fork();
+    if (child == 0) {
+      setpgid(0, 0);
+      setenv("PATH", (std::string(getenv("PATH") ? getenv("PATH") : "") + ":/usr/sbin").c_str(), 1);
+      execlp("gpsfake", "gpsfake", "-q", "-c", "0.2", "-P", port.c_str(), log.c_str(), static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    ASSERT_GT(child, 0);
+  }
+  void TearDown() override {
+    if (child > 0) {
+      kill(-child, SIGTERM);  // gpsfake and the gpsd it started
+      waitpid(child, nullptr, 0);
+    }
+  }
+  pid_t child = -1;
+  std::string port;
+};
+
+TEST_F(Gpsfake, ReportsTheReplayedFixes) {
+  // gpsd needs a moment to listen: reconnect until it answers.
+  for (int attempt = 0; attempt < 20; ++attempt) {
+    GpsdLocation loc("localhost", port);
+    loc.start(0.1f, 0.1f);
+    if (settle(loc, LocationStatus::Running) != LocationStatus::Running) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(250));
+      continue;
+    }
+    const LocationFix fix = loc.lastData();
+    EXPECT_NEAR(fix.latitude, 37.499, 0.0011);
+    EXPECT_NEAR(fix.longitude, 127.0, 1e-4);
+    loc.stop();
+    EXPECT_EQ(loc.status(), LocationStatus::Stopped);
+    return;
+  }
+  FAIL() << "no fix from gpsfake on port " << port;
+}
+
+TEST(GpsdLocation, FailsWhenGpsdCannotBeReached) {
+  GpsdLocation loc("localhost", "1");  // nothing listens on port 1
+  loc.start(0.1f, 0.1f);
+  EXPECT_EQ(settle(loc, LocationStatus::Failed), LocationStatus::Failed);
+  EXPECT_FALSE(loc.error().empty());
+}
+
+}  // namespace
+}  // namespace horror
