@@ -87,7 +87,8 @@ class DownloadFaultTest : public TitleFixture {
     o.loaded = course().isChecked.load();
     if (!o.loaded) {
       GameObject* code = engine->find("Canvas/Code");
-      o.storeUntouched = changes->changes.size() == changesBefore && code && code->getComponent<InputField>()->text.empty();
+      o.storeUntouched =
+          changes->changes.size() == changesBefore && code && code->getComponent<InputField>()->text.empty();
     }
     o.requests = faults.requests();
     TitleFixture::TearDown();
@@ -119,7 +120,8 @@ TEST_F(DownloadFaultTest, EveryFaultAtEveryReadEndsInADefinedOutcome) {
       // Only the warm-up's end matters and the last read needs nothing after it;
       // any other broken read fails the download.
       const bool slowOk = kind.fault.action == Action::Delay && kind.fault.delayMs < kClientTimeout.count();
-      const bool expectLoaded = slowOk || (at == 1 && !kind.kills) || (kind.fault.action == Action::KillAfter && at == reads);
+      const bool expectLoaded =
+          slowOk || (at == 1 && !kind.kills) || (kind.fault.action == Action::KillAfter && at == reads);
       EXPECT_EQ(o.loaded, expectLoaded);
       if (!o.loaded) {
         EXPECT_TRUE(o.storeUntouched) << "a failed download changed the local store or kept the code";
@@ -147,11 +149,18 @@ TEST_F(DownloadFaultTest, BadCourseValuesAndAHugeCourse) {
   };
   const std::string big(10u << 20, 'a');
   const Case cases[] = {
-      {"point of the wrong type", [](json& t) { t["pacakge"]["pk"]["set"]["Mission 2"]["point2"] = json{{"x", 1}}; },
+      {"point of the wrong type",
+       [](json& t) {
+         t["pacakge"]["pk"]["set"]["Mission 2"]["point2"] = json{{"x", 1}};
+       },
        false},
-      {"latitude that is not a number", [](json& t) { t["pacakge"]["pk"]["set"]["Mission 1"]["lat1"] = "north"; }, false},
+      {"latitude that is not a number", [](json& t) { t["pacakge"]["pk"]["set"]["Mission 1"]["lat1"] = "north"; },
+       false},
       {"mission node missing", [](json& t) { t["pacakge"]["pk"]["set"].erase("Mission 4"); }, false},
-      {"mission node of the wrong type", [](json& t) { t["pacakge"]["pk"]["set"]["Mission 3"] = json::array({1, 2}); },
+      {"mission node of the wrong type",
+       [](json& t) {
+         t["pacakge"]["pk"]["set"]["Mission 3"] = json::array({1, 2});
+       },
        false},
       {"code index entry of the wrong type", [](json& t) { t["secret_code"]["abc123"] = 17; }, false},
       {"course of 10 MB", [&](json& t) { t["pacakge"]["pk"]["set"]["Mission 5"]["padding"] = big; }, true},
@@ -172,7 +181,8 @@ TEST_F(DownloadFaultTest, BadCourseValuesAndAHugeCourse) {
     survived += o.ended && o.loaded == c.loaded && (o.loaded || o.storeUntouched);
   }
   recordFigure("download", "bad course values and a 10 MB course (survived / tried)",
-               std::to_string(survived) + " / " + std::to_string(tried), "all; defined outcome, store unchanged on failure");
+               std::to_string(survived) + " / " + std::to_string(tried),
+               "all; defined outcome, store unchanged on failure");
 }
 
 }  // namespace

@@ -24,16 +24,16 @@ namespace horror::test {
 class FaultServer {
  public:
   enum class Action {
-    Answer,       // the course server's answer (or `body`/`status` when set)
-    KillBefore,   // close unanswered and stop listening
-    KillDuring,   // send the headers and half the answer, close and stop listening
-    KillAfter,    // answer, then stop listening
-    Delay,        // answer after `delayMs`
+    Answer,      // the course server's answer (or `body`/`status` when set)
+    KillBefore,  // close unanswered and stop listening
+    KillDuring,  // send the headers and half the answer, close and stop listening
+    KillAfter,   // answer, then stop listening
+    Delay,       // answer after `delayMs`
   };
   struct Fault {
     Action action = Action::Answer;
-    int status = 0;          // non-zero: answer this status...
-    std::string body{};      // ...with this body instead of the server's
+    int status = 0;      // non-zero: answer this status...
+    std::string body{};  // ...with this body instead of the server's
     bool replaceBody = false;
     int delayMs = 0;
   };

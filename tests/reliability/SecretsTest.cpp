@@ -4,6 +4,7 @@
 // line, in a process argument, or in the local store other than under the keys
 // that must hold it.
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sqlite3.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -11,8 +12,6 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
-
-#include <gtest/gtest.h>
 
 #include "Figures.h"
 #include "course/CourseSeed.h"
@@ -36,8 +35,8 @@ std::vector<std::string> storeRowsOutsideCodeKeys(const fs::path& file) {
   sqlite3* db = nullptr;
   if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
     sqlite3_stmt* st = nullptr;
-    if (sqlite3_prepare_v2(db, "SELECT key, CAST(value AS TEXT) FROM kv WHERE key NOT IN ('secret_code', 'secretcode')", -1,
-                           &st, nullptr) == SQLITE_OK) {
+    if (sqlite3_prepare_v2(db, "SELECT key, CAST(value AS TEXT) FROM kv WHERE key NOT IN ('secret_code', 'secretcode')",
+                           -1, &st, nullptr) == SQLITE_OK) {
       while (sqlite3_step(st) == SQLITE_ROW) {
         auto text = [&](int i) {
           auto* t = sqlite3_column_text(st, i);
@@ -91,10 +90,14 @@ TEST(Secrets, NoSecretInLogsArgumentsOrTheLocalStore) {
     const fs::path dir = work / name;
     fs::create_directories(dir / "data");
     const fs::path store = dir / "store.sqlite", log = dir / "debug.log", out = dir / "out.txt";
-    std::vector<std::string> args = {HORROR_BINARY, "play", "--headless", "--verbose", "--script", entry.path().string(),
-                                     "--scenes", (tests.parent_path() / "scenes").string(), "--scenes",
-                                     (tests / "scenes").string(), "--settings", (work / "settings.conf").string(),
-                                     "--store", store.string(), "--log", log.string()};
+    std::vector<std::string> args = {HORROR_BINARY, "play",
+                                     "--headless",  "--verbose",
+                                     "--script",    entry.path().string(),
+                                     "--scenes",    (tests.parent_path() / "scenes").string(),
+                                     "--scenes",    (tests / "scenes").string(),
+                                     "--settings",  (work / "settings.conf").string(),
+                                     "--store",     store.string(),
+                                     "--log",       log.string()};
     for (auto& a : args)
       for (auto& s : secrets) EXPECT_EQ(a.find(s), std::string::npos) << "a process argument carries a secret";
     const pid_t pid = fork();

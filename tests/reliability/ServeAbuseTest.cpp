@@ -1,6 +1,7 @@
 // The venue server under load and abuse: many phones at once on loopback
 // (downloads, writes and one-time-code checks mixed), malformed requests, a kill
 // during writes, and brute force against the one-time code.
+#include <gtest/gtest.h>
 #include <httplib.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -12,10 +13,10 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <map>
+#include <mutex>
 #include <regex>
 #include <thread>
-
-#include <gtest/gtest.h>
 
 #include "../support/TitleFixture.h"
 #include "Figures.h"
@@ -61,42 +62,77 @@ void runLoad(int clients, double seconds) {
   OtpEndpoint otp(venueSecrets(), log, wide);
   httplib::Server otpHttp;
   otp.mount(otpHttp);
+  otpHttp.set_tcp_nodelay(true);  // as the course server: no delayed-ACK waits on kept-alive connections
+  otpHttp.set_keep_alive_max_count(100);
   otpHttp.new_task_queue = [clients] { return new httplib::ThreadPool(static_cast<std::size_t>(clients)); };
   const int otpPort = otpHttp.bind_to_any_port("127.0.0.1");
   std::thread otpThread([&] { otpHttp.listen_after_bind(); });
   while (!otpHttp.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
 
-  std::atomic<long> requests{0}, errors{0};
+  std::atomic<long> requests{0}, errors{0}, retries{0};
+  std::mutex kindsMutex;
+  std::map<std::string, int> kinds;  // what the failed requests got
   std::vector<std::vector<double>> latencies(static_cast<std::size_t>(clients));
   const auto end = Clock::now() + std::chrono::duration<double>(seconds);
   std::vector<std::thread> threads;
   for (int c = 0; c < clients; ++c) {
     threads.emplace_back([&, c] {
+      // Kept-alive connections, as the phones' REST client keeps its own.
       httplib::Client db("127.0.0.1", server.port());
       httplib::Client otpClient("127.0.0.1", otpPort);
+      db.set_keep_alive(true);
+      otpClient.set_keep_alive(true);
+      db.set_tcp_nodelay(true);  // as libcurl does by default
+      otpClient.set_tcp_nodelay(true);
       for (long i = 0; Clock::now() < end; ++i) {
         const auto t0 = Clock::now();
         bool ok = false;
+        std::string why;
+        auto describe = [&why](const httplib::Result& r, const char* what) {
+          why = std::string(what) + (r ? " HTTP " + std::to_string(r->status) : " " + httplib::to_string(r.error()));
+        };
+        // A kept-alive connection the server has just closed fails the next request
+        // before it is sent; libcurl (the phones' client) then retries once on a new
+        // connection, httplib's client does not, so the test does it and counts it.
+        auto retry = [&retries](auto request) {
+          auto r = request();
+          if (!r) {
+            ++retries;
+            r = request();
+          }
+          return r;
+        };
         switch (i % 4) {
           case 0:  // the download's reads
           case 1: {
-            auto r = db.Get(i % 8 == 0 ? "/secret_code/abc123.json" : "/pacakge/pk/set/Mission%203.json");
+            auto r = retry(
+                [&] { return db.Get(i % 8 == 0 ? "/secret_code/abc123.json" : "/pacakge/pk/set/Mission%203.json"); });
             ok = r && r->status == 200 && r->body.size() > 2;
+            describe(r, "read");
             break;
           }
           case 2: {
-            auto r = db.Put("/load/c" + std::to_string(c) + ".json", std::to_string(i), "application/json");
+            auto r = retry(
+                [&] { return db.Put("/load/c" + std::to_string(c) + ".json", std::to_string(i), "application/json"); });
             ok = r && r->status == 200;
+            describe(r, "write");
             break;
           }
           default: {
-            auto r = otpClient.Post("/venue1/horror_otp_player.php", multipart("000000"), kMultipartType);
+            auto r = retry(
+                [&] { return otpClient.Post("/venue1/horror_otp_player.php", multipart("000000"), kMultipartType); });
             ok = r && r->status == 200 && (r->body == "fail" || r->body == "success" || r->body == "refused");
+            describe(r, "code check");
           }
         }
-        latencies[static_cast<std::size_t>(c)].push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
+        latencies[static_cast<std::size_t>(c)].push_back(
+            std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
         ++requests;
-        if (!ok) ++errors;
+        if (!ok) {
+          ++errors;
+          std::lock_guard lock(kindsMutex);
+          ++kinds[why];
+        }
       }
     });
   }
@@ -106,11 +142,16 @@ void runLoad(int clients, double seconds) {
   server.stop();
   std::vector<double> all;
   for (auto& l : latencies) all.insert(all.end(), l.begin(), l.end());
-  EXPECT_EQ(errors.load(), 0);
+  std::string kindList;
+  for (auto& [k, n] : kinds) kindList += " " + k + " x" + std::to_string(n) + ";";
+  EXPECT_EQ(errors.load(), 0) << kindList;
   EXPECT_GT(requests.load(), clients);
-  char figure[200];
-  std::snprintf(figure, sizeof figure, "%ld requests in %.0f s, %ld errors, p50 %.2f ms, p99 %.2f ms", requests.load(),
-                seconds, errors.load(), percentile(all, 0.50), percentile(all, 0.99));
+  char figure[400];
+  std::snprintf(
+      figure, sizeof figure,
+      "%ld requests in %.0f s, %ld errors%s (%ld retried on a closed kept-alive connection), p50 %.2f ms, p99 %.2f ms",
+      requests.load(), seconds, errors.load(), kindList.c_str(), retries.load(), percentile(all, 0.50),
+      percentile(all, 0.99));
   recordFigure("serve", std::to_string(clients) + " concurrent clients, mixed reads/writes/code checks", figure,
                "0 errors");
 }
@@ -181,7 +222,8 @@ TEST(ServeAbuse, MalformedRequestsAre4xxAndChangeNothing) {
       {"multipart/form-data; boundary=B", std::string(20000, '-')},
   };
   for (auto& [type, body] : bodies) {
-    auto r = otp.handle({.venue = "venue1", .contentType = type, .body = body, .clientAddress = "10.0.0.9", .now = 1000});
+    auto r =
+        otp.handle({.venue = "venue1", .contentType = type, .body = body, .clientAddress = "10.0.0.9", .now = 1000});
     EXPECT_GE(r.status, 400) << body.substr(0, 40);
     EXPECT_LT(r.status, 500) << body.substr(0, 40);
   }
@@ -229,8 +271,9 @@ TEST(ServeAbuse, KillDuringWritesLeavesTheDatabaseFileWhole) {
         httplib::Client c("127.0.0.1", port);
         c.set_connection_timeout(1);
         for (long i = 0; !stop; ++i) {
-          if (auto r = c.Put("/load/w" + std::to_string(w) + ".json", json{{"i", i}, {"pad", std::string(4096, 'p')}}.dump(),
-                             "application/json"); r && r->status == 200)
+          if (auto r = c.Put("/load/w" + std::to_string(w) + ".json",
+                             json{{"i", i}, {"pad", std::string(4096, 'p')}}.dump(), "application/json");
+              r && r->status == 200)
             ++writes;
         }
       });
@@ -251,8 +294,8 @@ TEST(ServeAbuse, KillDuringWritesLeavesTheDatabaseFileWhole) {
     }
     std::filesystem::remove_all(dir);
   }
-  recordFigure("serve", "SIGKILL of horror serve during writes", std::to_string(whole) + " / " + std::to_string(kills) + " files whole",
-               "all whole");
+  recordFigure("serve", "SIGKILL of horror serve during writes",
+               std::to_string(whole) + " / " + std::to_string(kills) + " files whole", "all whole");
 }
 
 // ---- one-time codes ---------------------------------------------------------------
@@ -266,7 +309,9 @@ TEST(OneTimeCode, BruteForceIsThrottledReplayRefusedSkewBounded) {
   Totp totp(std::vector<std::uint8_t>(20, 0x5a), options.totp);
   auto check = [&](const std::string& code, const char* client = "10.0.0.7") {
     const std::string body = multipart(code);
-    return otp.handle({.venue = "venue1", .contentType = kMultipartType, .body = body, .clientAddress = client, .now = now}).body;
+    return otp
+        .handle({.venue = "venue1", .contentType = kMultipartType, .body = body, .clientAddress = client, .now = now})
+        .body;
   };
   // One address guessing ten times a second for an hour; never the right code.
   long examined = 0, throttled = 0;
@@ -281,8 +326,8 @@ TEST(OneTimeCode, BruteForceIsThrottledReplayRefusedSkewBounded) {
   // Each examined guess matches one of at most 3 accepted steps out of 10^6 codes.
   const double hit = 1 - std::pow(1 - 3e-6, static_cast<double>(examined));
   char figure[160];
-  std::snprintf(figure, sizeof figure, "%ld guesses examined an hour (%ld throttled); chance of a hit %.4f %%", examined,
-                throttled, hit * 100);
+  std::snprintf(figure, sizeof figure, "%ld guesses examined an hour (%ld throttled); chance of a hit %.4f %%",
+                examined, throttled, hit * 100);
   recordFigure("one-time code", "brute force from one address for an hour", figure, "throttled");
 
   // Another address is not held up by the first one's throttle; a right code works once.

@@ -73,7 +73,8 @@ std::string integrity(const fs::path& path) {
   std::string out = "cannot open";
   if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK) {
     sqlite3_stmt* st = nullptr;
-    if (sqlite3_prepare_v2(db, "PRAGMA integrity_check", -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW)
+    if (sqlite3_prepare_v2(db, "PRAGMA integrity_check", -1, &st, nullptr) == SQLITE_OK &&
+        sqlite3_step(st) == SQLITE_ROW)
       out = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
     sqlite3_finalize(st);
   }
@@ -85,7 +86,8 @@ std::string integrity(const fs::path& path) {
 // writes are all committed it tells the parent the frame number.
 [[noreturn]] void runWriter(const fs::path& path, int report) {
   try {
-    auto store = std::make_shared<SqliteKeyValueStore>(path, [](std::string_view) {}, std::chrono::milliseconds(1));
+    auto store = std::make_shared<SqliteKeyValueStore>(
+        path, [](std::string_view) {}, std::chrono::milliseconds(1));
     auto engine = writerEngine(store);
     auto* writer = engine->find("Run")->getComponent<RunStateWriter>();
     std::int32_t reported = 0;
@@ -152,10 +154,13 @@ TEST(StoreFaults, EngineKilledAtRandomFramesKeepsEveryCommittedFrame) {
 [[noreturn]] void fullDiskRun(const fs::path& path) {
   signal(SIGXFSZ, SIG_IGN);  // a write past the limit then fails with EFBIG instead of killing
   int failures = 0, recoveries = 0;
-  auto store = std::make_shared<SqliteKeyValueStore>(path, [&](std::string_view line) {
-    if (line.find("cannot save") != std::string_view::npos) ++failures;
-    if (line.ends_with("again")) ++recoveries;
-  }, std::chrono::milliseconds(0));
+  auto store = std::make_shared<SqliteKeyValueStore>(
+      path,
+      [&](std::string_view line) {
+        if (line.find("cannot save") != std::string_view::npos) ++failures;
+        if (line.ends_with("again")) ++recoveries;
+      },
+      std::chrono::milliseconds(0));
   auto engine = writerEngine(store);
   for (int i = 0; i < 10; ++i) engine->step();
   if (!store->saved()) _exit(10);
@@ -196,8 +201,8 @@ TEST(StoreFaults, FullDiskKeepsTheGameRunningLogsOnceAndRecovers) {
   SqliteKeyValueStore store(path);
   EXPECT_EQ(store.getString("big").size(), 1u << 20) << "the write made on the full disk reached the file later";
   EXPECT_EQ(store.getInt("frame"), 135);
-  test::recordFigure("store", "full disk for 120 frames, then space returns", "survived; 1 failure line, 1 recovery line",
-                     "game runs, 1 line each, nothing lost");
+  test::recordFigure("store", "full disk for 120 frames, then space returns",
+                     "survived; 1 failure line, 1 recovery line", "game runs, 1 line each, nothing lost");
 }
 
 }  // namespace
