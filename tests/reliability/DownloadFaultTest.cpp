@@ -71,14 +71,14 @@ class DownloadFaultTest : public TitleFixture {
     int requests = 0;
   };
   // One download of "abc123" with `plan` in front of the server.
-  Outcome download(FaultServer::Plan plan, const std::string& address = {}) {
+  Outcome download(FaultServer::Plan plan, const std::string& address = {},
+                   std::chrono::milliseconds timeout = kClientTimeout) {
     Outcome o;
     auto changes = std::make_shared<ChangeStore>();
     store = changes;
     FaultServer faults(server_, std::move(plan));
-    bootOn(std::make_shared<RestDatabase>(RestDatabase::Options{.address = address.empty() ? faults.address() : address,
-                                                                .connectTimeout = kClientTimeout,
-                                                                .totalTimeout = kClientTimeout}));
+    bootOn(std::make_shared<RestDatabase>(RestDatabase::Options{
+        .address = address.empty() ? faults.address() : address, .connectTimeout = timeout, .totalTimeout = timeout}));
     frames(30);  // the owner read
     const std::size_t changesBefore = changes->changes.size();
     confirm("abc123");
@@ -171,7 +171,9 @@ TEST_F(DownloadFaultTest, BadCourseValuesAndAHugeCourse) {
     json tree = sampleTree();
     c.change(tree);
     seed(tree);
-    Outcome o = download([](int, const std::string&) { return Fault{}; });
+    // No fault is injected here, so the time-out is the client's usual one (a 10 MB answer
+    // takes longer than the fault cases' short one under the sanitizers).
+    Outcome o = download([](int, const std::string&) { return Fault{}; }, {}, std::chrono::seconds(30));
     ++tried;
     ASSERT_TRUE(o.ended);
     EXPECT_EQ(o.loaded, c.loaded);
