@@ -60,7 +60,8 @@ touch "$work/figures.tsv" "$work/fuzz.txt"
     echo "## Failures"
     echo
     echo '```'
-    grep -E -A6 'Failure|FAILED|crashes 1' "$work/tests.txt" "$work/fuzz.txt" | head -80
+    grep -E -A6 'Failure|FAILED' "$work/tests.txt" | head -60
+    grep -E '^fuzz .*crashes 1|ERROR|what\(\)|SUMMARY' "$work/fuzz.log" "$work/fuzz.txt" | head -30
     echo '```'
   fi
 } >docs/reliability.md
