@@ -127,6 +127,9 @@ SceneLoadResult SceneLoader::loadText(const std::string& text, const std::string
     doc = json::parse(text);
   } catch (const json::parse_error& e) {
     return {nullptr, fileLabel + ":" + std::to_string(lineOf(text, e.byte)) + ": not valid JSON: " + e.what()};
+  } catch (const json::exception& e) {
+    // A number too large for a double (1e999) is out_of_range, not a parse_error.
+    return {nullptr, fileLabel + ": not valid JSON: " + e.what()};
   }
   LoadContext ctx;
   ctx.file = fileLabel;

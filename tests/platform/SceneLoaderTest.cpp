@@ -81,6 +81,7 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, SceneLoaderErrors,
     ::testing::Values(
         BadScene{R"({"objects": [)", "not valid JSON"},
+        BadScene{R"({"objects": [{"name": "A", "rect": [1e999, 0, 1, 1]}]})", "not valid JSON"},
         BadScene{R"({"objects": [{"name": "A", "components": [{"type": "Nope"}]}]})",
                  "objects[0].components[0].type: unknown component type"},
         BadScene{R"({"objects": [{"name": "A", "components": [{"type": "Probe", "cnt": 1}]}]})",

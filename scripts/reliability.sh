@@ -1,0 +1,69 @@
+#!/usr/bin/env bash
+# Runs the full reliability suite and writes docs/reliability.md: 1,000 SIGKILLs of
+# an engine writing run state, every download fault at every read, 16 and 64
+# clients for 60 s against the course server and code endpoint on 127.0.0.1,
+# malformed requests, kills during writes, one-time-code brute force, the secrets
+# scan, and every fuzz target for FUZZ_SECONDS (default 60) each.
+#   KILLS=1000 LOAD_SECONDS=60 FUZZ_SECONDS=60 scripts/reliability.sh
+set -uo pipefail
+cd "$(dirname "$0")/.."
+KILLS="${KILLS:-1000}"
+LOAD_SECONDS="${LOAD_SECONDS:-60}"
+FUZZ_SECONDS="${FUZZ_SECONDS:-60}"
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+bash scripts/build.sh default || exit 1
+failed=0
+HORROR_RELIABILITY_FIGURES="$work/figures.tsv" HORROR_RELIABILITY_FULL=1 \
+  HORROR_RELIABILITY_KILLS="$KILLS" HORROR_RELIABILITY_LOAD_SECONDS="$LOAD_SECONDS" HORROR_RELIABILITY_SERVE_KILLS=20 \
+  build/default/tests/horror_tests \
+  --gtest_filter='StoreFaults.*:DownloadFaultTest.*:ServeLoad.*:ServeAbuse.*:OneTimeCode.*:Secrets.*:SqliteKeyValueStore.*' \
+  >"$work/tests.txt" 2>&1 || failed=1
+grep -E '^\[  (PASSED|FAILED) ' "$work/tests.txt"
+FUZZ_SUMMARY="$work/fuzz.txt" bash scripts/fuzz.sh "$FUZZ_SECONDS" >"$work/fuzz.log" 2>&1 || failed=1
+touch "$work/figures.tsv" "$work/fuzz.txt"
+
+{
+  echo "# Reliability figures"
+  echo
+  echo "Produced by \`scripts/reliability.sh\` on $(date -u +%Y-%m-%d) at commit $(git rev-parse --short HEAD)"
+  echo "($(nproc) CPUs; $KILLS kills, load ${LOAD_SECONDS} s, fuzzing ${FUZZ_SECONDS} s per target)."
+  echo "Every test of the run $( [ "$failed" = 0 ] && echo passed || echo "did NOT pass: see the failures below")."
+  echo
+  echo "| area | check | figure | bound |"
+  echo "|---|---|---|---|"
+  awk -F'\t' '{printf "| %s | %s | %s | %s |\n", $1, $2, $3, $4}' "$work/figures.tsv"
+  echo
+  echo "## Fuzzing (libFuzzer, ASan + UBSan)"
+  echo
+  echo "| target | executions | coverage (edges) | crashes |"
+  echo "|---|---|---|---|"
+  awk '{printf "| %s | %s | %s | %s |\n", $2, $4, $6, $8}' "$work/fuzz.txt"
+  echo
+  echo "## How the figures are made"
+  echo
+  echo "- store: a child process runs an engine whose component writes the run state every frame into the"
+  echo "  SQLite store; it is killed with SIGKILL after a random 2-120 ms; the file must pass"
+  echo "  \`PRAGMA integrity_check\` and hold one frame's state no older than the last frame the child saw committed."
+  echo "  The full disk is a file size limit (RLIMIT_FSIZE) on the writer: the game runs on, logs one line, and"
+  echo "  writes everything once the limit is lifted."
+  echo "- download: a loopback server in front of the course server's request handling fails each read of the"
+  echo "  download in turn (killed before/during/after, HTTP 401/404/500, truncated or malformed JSON, slower than"
+  echo "  the client's time-out, slow within it), plus refused connections, values of the wrong type and a 10 MB course."
+  echo "- serve: clients on 127.0.0.1 mix course reads, writes and one-time-code checks; latency per request."
+  echo "- one-time code: one address guesses ten times a second for a simulated hour on the endpoint's clock."
+  echo "- secrets: every play script runs with distinctive secret settings; stdout, stderr and the debug log file,"
+  echo "  the process arguments and the local store's rows (except \"secret_code\"/\"secretcode\") are searched."
+  if [ "$failed" != 0 ]; then
+    echo
+    echo "## Failures"
+    echo
+    echo '```'
+    grep -E -A6 'Failure|FAILED' "$work/tests.txt" | head -60
+    grep -E '^fuzz .*crashes 1|ERROR|what\(\)|SUMMARY' "$work/fuzz.log" "$work/fuzz.txt" | head -30
+    echo '```'
+  fi
+} >docs/reliability.md
+echo "wrote docs/reliability.md"
+exit $failed
