@@ -1,59 +1,16 @@
 // The download through the REST client against `horror serve`, started by the test
 // on a free loopback port with a fresh data folder (seeded with the sample course).
-#include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <cstdio>
 #include <filesystem>
-#include <regex>
 
+#include "../support/HorrorProcess.h"
 #include "../support/TitleFixture.h"
 #include "course/CourseSeed.h"
 #include "platform/rest/RestDatabase.h"
 
 namespace horror::test {
 
-namespace {
-// `horror serve` as a child process; the port is read from its first line of output.
-class ServeProcess {
- public:
-  explicit ServeProcess(const std::filesystem::path& dir) {
-    int out[2];
-    if (pipe(out) != 0) return;
-    pid_ = fork();
-    if (pid_ == 0) {
-      dup2(out[1], 1);
-      close(out[0]);
-      std::string data = dir.string();
-      execl(HORROR_BINARY, HORROR_BINARY, "serve", "--data", data.c_str(), "--port", "0", static_cast<char*>(nullptr));
-      _exit(127);
-    }
-    close(out[1]);
-    FILE* f = fdopen(out[0], "r");
-    char line[512] = {0};
-    if (f && std::fgets(line, sizeof line, f)) {
-      std::smatch m;
-      std::string s = line;
-      if (std::regex_search(s, m, std::regex(R"(http://127\.0\.0\.1:(\d+)/)"))) port_ = std::stoi(m[1]);
-    }
-    if (f) std::fclose(f);
-  }
-  ~ServeProcess() {
-    if (pid_ > 0) {
-      kill(pid_, SIGTERM);
-      int status = 0;
-      waitpid(pid_, &status, 0);
-    }
-  }
-  int port() const { return port_; }
-  std::string address() const { return "http://127.0.0.1:" + std::to_string(port_) + "/"; }
-
- private:
-  pid_t pid_ = -1;
-  int port_ = 0;
-};
-}  // namespace
 
 class RestDownloadTest : public TitleFixture {
  protected:

@@ -47,11 +47,11 @@ inline ProcessResult runHorror(const std::vector<std::string>& args) {
   return r;
 }
 
-// `horror serve --data DIR --port 0 [--settings FILE]`; the port is read from its
+// `horror serve --data DIR --port 0 [--settings FILE]` (no settings file when empty); the port is read from its
 // first line of output. Stopped (SIGTERM) when the object goes.
 class ServeProcess {
  public:
-  ServeProcess(const std::filesystem::path& dir, const std::string& settingsFile) {
+  explicit ServeProcess(const std::filesystem::path& dir, const std::string& settingsFile = {}) {
     int out[2];
     if (pipe(out) != 0) return;
     pid_ = fork();
@@ -60,8 +60,11 @@ class ServeProcess {
       dup2(out[1], 1);
       close(out[0]);
       std::string data = dir.string();
-      execl(HORROR_BINARY, HORROR_BINARY, "serve", "--data", data.c_str(), "--port", "0", "--settings",
-            settingsFile.c_str(), static_cast<char*>(nullptr));
+      if (settingsFile.empty())
+        execl(HORROR_BINARY, HORROR_BINARY, "serve", "--data", data.c_str(), "--port", "0", static_cast<char*>(nullptr));
+      else
+        execl(HORROR_BINARY, HORROR_BINARY, "serve", "--data", data.c_str(), "--port", "0", "--settings",
+              settingsFile.c_str(), static_cast<char*>(nullptr));
       _exit(127);
     }
     close(out[1]);
