@@ -5,29 +5,15 @@ re-running it rewrites the same files byte for byte."""
 import math
 import os
 import random
-import struct
 import wave
-import zlib
+
+from scene_png import write_png
 
 OUT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "scenes", "assets", "missions")
 
 
 def png(name, w, h, pixel):
-    """pixel(x, y) -> (r, g, b, a) in 0..255."""
-    rows = bytearray()
-    for y in range(h):
-        rows.append(0)
-        for x in range(w):
-            rows.extend(pixel(x, y))
-
-    def chunk(kind, data):
-        body = kind + data
-        return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body) & 0xFFFFFFFF)
-
-    data = b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", w, h, 8, 6, 0, 0, 0))
-    data += chunk(b"IDAT", zlib.compress(bytes(rows), 9)) + chunk(b"IEND", b"")
-    with open(os.path.join(OUT, name), "wb") as f:
-        f.write(data)
+    write_png(os.path.join(OUT, name), w, h, pixel)
 
 
 def heart(x, y):

@@ -4,27 +4,14 @@ into scenes/assets/nav/. Standard library only: each picture is a small RGBA PNG
 drawn pixel by pixel. Run from the repository root: python3 tools/make_scene_assets_nav.py"""
 import math
 import os
-import struct
-import zlib
+
+from scene_png import write_png
 
 OUT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "scenes", "assets", "nav")
 
 
 def png(path, w, h, pixel):
-    rows = bytearray()
-    for y in range(h):
-        rows.append(0)
-        for x in range(w):
-            rows.extend(pixel(x, y))
-
-    def chunk(kind, data):
-        c = struct.pack(">I", len(data)) + kind + data
-        return c + struct.pack(">I", zlib.crc32(kind + data) & 0xFFFFFFFF)
-
-    data = b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", w, h, 8, 6, 0, 0, 0))
-    data += chunk(b"IDAT", zlib.compress(bytes(rows), 9)) + chunk(b"IEND", b"")
-    with open(path, "wb") as f:
-        f.write(data)
+    write_png(path, w, h, pixel)
 
 
 def ghost(scale_eyes=1.0, tint=(235, 235, 240)):

@@ -5,28 +5,14 @@ Run from the repository root: python3 tools/make_scene_assets_title.py"""
 import math
 import os
 import struct
-import zlib
+
+from scene_png import write_png
 
 ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "scenes", "assets")
 
 
 def png(path, w, h, pixel):
-    """pixel(x, y) -> (r, g, b, a)"""
-    rows = bytearray()
-    for y in range(h):
-        rows.append(0)
-        for x in range(w):
-            rows.extend(pixel(x, y))
-
-    def chunk(tag, data):
-        c = struct.pack(">I", len(data)) + tag + data
-        return c + struct.pack(">I", zlib.crc32(tag + data) & 0xFFFFFFFF)
-
-    data = b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", w, h, 8, 6, 0, 0, 0))
-    data += chunk(b"IDAT", zlib.compress(bytes(rows), 9)) + chunk(b"IEND", b"")
-    os.makedirs(os.path.dirname(path), exist_ok=True)
-    with open(path, "wb") as f:
-        f.write(data)
+    write_png(path, w, h, pixel)
 
 
 def disc(cx, cy, r, x, y):
