@@ -290,16 +290,16 @@ ReadResult parseFlowBlocks(const json& j, const FlowVariables& vars, FlowBlocks&
 ReadResult FieldCodec<FlowVariables>::read(const json& j, FlowVariables& out, LoadContext&) {
   if (!j.is_object()) return "variables must be {\"name\": {\"type\": ..., \"value\": ...}}";
   out.list.clear();
-  for (auto& [name, spec] : j.items()) {
-    if (!spec.is_object() || !spec.contains("type") || !spec["type"].is_string())
+  for (auto& [name, decl] : j.items()) {
+    if (!decl.is_object() || !decl.contains("type") || !decl["type"].is_string())
       return "variable \"" + name + "\" needs a \"type\"";
-    for (auto& [k, v] : spec.items())
+    for (auto& [k, v] : decl.items())
       if (k != "type" && k != "value") return "variable \"" + name + "\": unknown key \"" + k + "\"";
-    auto t = parseType(spec["type"].get<std::string>());
-    if (!t) return "variable \"" + name + "\": unknown type \"" + spec["type"].get<std::string>() + "\"";
+    auto t = parseType(decl["type"].get<std::string>());
+    if (!t) return "variable \"" + name + "\": unknown type \"" + decl["type"].get<std::string>() + "\"";
     FlowValue value = defaultOf(*t);
-    if (spec.contains("value")) {
-      auto v = valueOfType(*t, spec["value"]);
+    if (decl.contains("value")) {
+      auto v = valueOfType(*t, decl["value"]);
       if (!v) return "variable \"" + name + "\": value must be a " + flowTypeName(*t);
       value = *v;
     }

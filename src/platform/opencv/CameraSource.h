@@ -1,4 +1,4 @@
-// Where camera frames come from. A source spec is one of:
+// Where camera frames come from. A source is named by one of:
 //   "webcam" or "webcam:N"  the V4L2 device /dev/videoN (N = 0 by default)
 //   "/dev/videoN"           the same, by path
 //   a folder                its PNG/JPEG files in name order, at `fps` frames per second
@@ -31,6 +31,6 @@ class CameraSource {
 };
 
 // Opens a source; on failure `error` gets a one-line reason and the answer is null.
-std::unique_ptr<CameraSource> openCameraSource(const std::string& spec, double fps, std::string& error);
+std::unique_ptr<CameraSource> openCameraSource(const std::string& where, double fps, std::string& error);
 
 }  // namespace horror

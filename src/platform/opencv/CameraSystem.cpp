@@ -10,11 +10,11 @@ namespace horror {
 CameraSystem::CameraSystem(std::shared_ptr<CameraArTracker> tracker, std::shared_ptr<QrScanner> qr)
     : tracker_(std::move(tracker)), qr_(std::move(qr)) {}
 
-void CameraSystem::open(Engine& engine, const std::string& spec, double fps) {
+void CameraSystem::open(Engine& engine, const std::string& where, double fps) {
   std::string error;
   tracker_->setTorchControl(nullptr);
   torch_.reset();
-  source_ = openCameraSource(spec, fps, error);
+  source_ = openCameraSource(where, fps, error);
   if (!source_) {
     engine.log().write(error);
     return;
@@ -44,7 +44,7 @@ void CameraSystem::sample(Engine& engine) {
   ++frames_;
 }
 
-std::shared_ptr<CameraSystem> installCamera(Engine& engine, const std::string& spec) {
+std::shared_ptr<CameraSystem> installCamera(Engine& engine, const std::string& where) {
   auto tracker = std::make_shared<CameraArTracker>();
   std::string dir = engine.settings().get("ar_targets_dir");
   if (dir.empty()) dir = (std::filesystem::path(HORROR_SOURCE_DIR) / "scenes" / "assets" / "tags").string();
@@ -56,7 +56,7 @@ std::shared_ptr<CameraSystem> installCamera(Engine& engine, const std::string& s
   engine.provide<CameraArTracker>(tracker);
   engine.provide<QrReader>(qr);
   engine.addSystem(system);
-  system->open(engine, spec, engine.settings().getInt("camera_fps", 30));
+  system->open(engine, where, engine.settings().getInt("camera_fps", 30));
   return system;
 }
 

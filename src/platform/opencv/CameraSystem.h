@@ -21,7 +21,7 @@ class CameraSystem : public System {
   CameraSystem(std::shared_ptr<CameraArTracker> tracker, std::shared_ptr<QrScanner> qr);
 
   // Replaces the source; a failure to open is logged the same way and leaves none.
-  void open(Engine& engine, const std::string& spec, double fps);
+  void open(Engine& engine, const std::string& where, double fps);
   bool hasSource() const { return source_ != nullptr; }
   long framesProcessed() const { return frames_; }
 
@@ -36,11 +36,11 @@ class CameraSystem : public System {
   long frames_ = 0;
 };
 
-// Builds the camera tracker for `spec` (see CameraSource.h) with the tags of the
+// Builds the camera tracker for `where` (see CameraSource.h) with the tags of the
 // setting "ar_targets_dir" (default: the game's scenes/assets/tags), printed
 // "ar_target_width_mm" wide (default 150), and provides it as the engine's
 // ArTracker, its QrScanner as the QrReader, and the frame feed as a system.
 // Settings: "camera_fps" (frames per second of picture folders, default 30).
-std::shared_ptr<CameraSystem> installCamera(Engine& engine, const std::string& spec);
+std::shared_ptr<CameraSystem> installCamera(Engine& engine, const std::string& where);
 
 }  // namespace horror

@@ -227,12 +227,12 @@ TEST_F(CameraFeed, SourceErrorsGiveOneLineAndTheGameGoesOn) {
       {(dir / "missing.mp4").string(), "camera: no video file " + (dir / "missing.mp4").string()},
       {dir.string(), "camera: no PNG or JPEG pictures in " + dir.string()},
   };
-  for (auto& [spec, line] : cases) {
-    SCOPED_TRACE(spec);
+  for (auto& [where, line] : cases) {
+    SCOPED_TRACE(where);
     Engine engine(config);
     config.log->clearCapture();
     auto& keep = engine.createObject("Keep");
-    auto system = installCamera(engine, spec);
+    auto system = installCamera(engine, where);
     for (int f = 0; f < 3; ++f) engine.step();
     EXPECT_FALSE(system->hasSource());
     EXPECT_EQ(cameraLines(engine), std::vector<std::string>{line});
