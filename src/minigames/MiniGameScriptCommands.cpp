@@ -20,17 +20,12 @@ const Text* label(const GameObject& o) { return o.getComponentInChildren<Text>()
 [[maybe_unused]] const bool setField = ScriptCommands::global().add(
     {"setfield", 3, 3, "setfield PATH Component.field VALUE   (VALUE as JSON, or a text; scene references excluded)",
      [](ScriptHost& h, const ScriptLine& l) -> StepResult {
-       GameObject* o = h.engine().findAny(l.args[0]);
-       if (!o) return "no object \"" + l.args[0] + "\"";
-       auto dot = l.args[1].find('.');
-       if (dot == std::string::npos) return std::string("write Component.field");
-       Component* c = o->getComponent(l.args[1].substr(0, dot));
-       if (!c) return "\"" + l.args[0] + "\" has no " + l.args[1].substr(0, dot);
-       const FieldInfo* f = c->type()->field(l.args[1].substr(dot + 1));
-       if (!f) return c->typeName() + " has no field " + l.args[1].substr(dot + 1);
-       json value = l.args[2];
-       if (!l.quoted[2]) value = json::parse(l.args[2], nullptr, false);
-       if (value.is_discarded()) value = l.args[2];
+       auto m = scriptMember(h.engine(), l.args[0], l.args[1], "field");
+       if (auto* err = std::get_if<std::string>(&m)) return *err;
+       Component* c = std::get<ScriptMember>(m).component;
+       const FieldInfo* f = c->type()->field(std::get<ScriptMember>(m).member);
+       if (!f) return c->typeName() + " has no field " + std::get<ScriptMember>(m).member;
+       json value = scriptValue(l, 2);
        LoadContext ctx;
        ctx.file = "script";
        ctx.jsonPath = l.args[1];

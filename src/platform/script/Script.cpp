@@ -1,5 +1,7 @@
 #include "platform/script/Script.h"
 
+#include "platform/Engine.h"
+
 #include <cmath>
 #include <cstdlib>
 #include <sstream>
@@ -55,6 +57,24 @@ std::function<std::optional<std::string>(const ScriptLine&)> scriptNumbersFrom(s
       if (!scriptNumber(l.args[i])) return "\"" + l.args[i] + "\" is not a number";
     return std::nullopt;
   };
+}
+
+std::variant<ScriptMember, std::string> scriptMember(Engine& engine, const std::string& path,
+                                                     const std::string& dotted, const char* what) {
+  GameObject* o = engine.findAny(path);
+  if (!o) return "no object \"" + path + "\" (scene " + engine.activeSceneName() + ")";
+  auto dot = dotted.find('.');
+  if (dot == std::string::npos) return std::string("write Component.") + what;
+  Component* c = o->getComponent(dotted.substr(0, dot));
+  if (!c) return "\"" + path + "\" has no " + dotted.substr(0, dot);
+  return ScriptMember{c, dotted.substr(dot + 1)};
+}
+
+nlohmann::json scriptValue(const ScriptLine& line, std::size_t i) {
+  if (line.quoted[i]) return line.args[i];
+  nlohmann::json value = nlohmann::json::parse(line.args[i], nullptr, false);
+  if (value.is_discarded()) return line.args[i];
+  return value;
 }
 
 std::variant<ScriptLine, std::string> parseScriptLine(const std::string& text, int lineNumber) {

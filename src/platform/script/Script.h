@@ -11,8 +11,11 @@
 #include <string>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 namespace horror {
 
+class Component;
 class Engine;
 
 struct ScriptLine {
@@ -72,6 +75,18 @@ std::optional<long long> scriptInteger(const std::string& word);
 std::optional<bool> scriptBool(const std::string& word);
 // A check (for ScriptCommandInfo::check) that the arguments from `first` on are numbers.
 std::function<std::optional<std::string>(const ScriptLine&)> scriptNumbersFrom(std::size_t first);
+
+// "Component.member" on the object at `path`: the component and the member's name,
+// or a message naming what is missing. `what` names the member kind ("field", "Operation").
+struct ScriptMember {
+  Component* component = nullptr;
+  std::string member;
+};
+std::variant<ScriptMember, std::string> scriptMember(Engine& engine, const std::string& path,
+                                                     const std::string& dotted, const char* what);
+// Argument `i` as a JSON value: a quoted text stays a text; a word is read as JSON
+// when it parses (numbers, true, [1, 2]) and as a text otherwise.
+nlohmann::json scriptValue(const ScriptLine& line, std::size_t i);
 
 // Parses a whole script; the first malformed line is reported.
 std::variant<Script, ScriptError> parseScript(const std::string& text, const std::string& file);

@@ -249,26 +249,12 @@ void add(ScriptCommandInfo info) { ScriptCommands::global().add(std::move(info))
        }});
   add({"call", 2, 3, "call PATH Component.Operation [ARG]",
        [](ScriptHost& h, const ScriptLine& l) -> StepResult {
-         Engine& e = h.engine();
-         GameObject* o;
-         if (auto err = needObject(e, l.args[0], o)) return err;
-         auto dot = l.args[1].find('.');
-         if (dot == std::string::npos) return std::string("write Component.Operation");
-         Component* c = o->getComponent(l.args[1].substr(0, dot));
-         if (!c) return quote(l.args[0]) + " has no " + l.args[1].substr(0, dot);
-         const OperationInfo* op = c->type()->operation(l.args[1].substr(dot + 1));
-         if (!op) return c->typeName() + " has no operation " + l.args[1].substr(dot + 1);
-         json value;
-         if (l.args.size() == 3) {
-           if (l.quoted[2]) value = l.args[2];
-           else {
-             try {
-               value = json::parse(l.args[2]);
-             } catch (...) {
-               value = l.args[2];
-             }
-           }
-         }
+         auto m = scriptMember(h.engine(), l.args[0], l.args[1], "Operation");
+         if (auto* err = std::get_if<std::string>(&m)) return *err;
+         Component* c = std::get<ScriptMember>(m).component;
+         const OperationInfo* op = c->type()->operation(std::get<ScriptMember>(m).member);
+         if (!op) return c->typeName() + " has no operation " + std::get<ScriptMember>(m).member;
+         json value = l.args.size() == 3 ? scriptValue(l, 2) : json();
          auto arg = argFromJson(op->arg, value);
          if (!arg) return c->typeName() + "." + op->name + " takes " + argKindName(op->arg);
          if (auto err = Registry::invoke(*c, op->name, *arg)) return err;
@@ -391,24 +377,13 @@ void add(ScriptCommandInfo info) { ScriptCommands::global().add(std::move(info))
        }});
   add({"expect field", 3, 3, "expect field PATH Component.field VALUE   (VALUE as JSON, or a text)",
        [](ScriptHost& h, const ScriptLine& l) -> StepResult {
-         GameObject* o;
-         if (auto err = needObject(h.engine(), l.args[0], o)) return err;
-         auto dot = l.args[1].find('.');
-         if (dot == std::string::npos) return std::string("write Component.field");
-         Component* c = o->getComponent(l.args[1].substr(0, dot));
-         if (!c) return quote(l.args[0]) + " has no " + l.args[1].substr(0, dot);
-         const FieldInfo* f = c->type()->field(l.args[1].substr(dot + 1));
-         if (!f) return c->typeName() + " has no field " + l.args[1].substr(dot + 1);
+         auto m = scriptMember(h.engine(), l.args[0], l.args[1], "field");
+         if (auto* err = std::get_if<std::string>(&m)) return *err;
+         Component* c = std::get<ScriptMember>(m).component;
+         const FieldInfo* f = c->type()->field(std::get<ScriptMember>(m).member);
+         if (!f) return c->typeName() + " has no field " + std::get<ScriptMember>(m).member;
          json is = f->write(*c);
-         json want;
-         if (l.quoted[2]) want = l.args[2];
-         else {
-           try {
-             want = json::parse(l.args[2]);
-           } catch (...) {
-             want = l.args[2];
-           }
-         }
+         json want = scriptValue(l, 2);
          bool same = is == want || (is.is_number() && want.is_number() &&
                                     std::fabs(is.get<double>() - want.get<double>()) < 1e-5);
          if (!same) return l.args[1] + " of " + quote(l.args[0]) + " is " + is.dump() + ", expected " + want.dump();
