@@ -228,20 +228,23 @@ HttpResponse toResponse(CurlHttpClient::Transfer& t) {
 }
 }  // namespace
 
-Async<HttpResponse> CurlHttpClient::get(const std::string& url) {
+Async<HttpResponse> CurlHttpClient::sendText(std::string url, bool post, std::string body, std::string contentType) {
   Async<HttpResponse> result;
   if (auto problem = urlProblem(url); !problem.empty()) {
     result.complete(HttpResponse{false, 0, {}, problem});
     return result;
   }
+  auto request = std::make_shared<Transfer>();
+  request->url = std::move(url);
+  request->post = post;
+  request->postBody = std::move(body);
+  request->contentType = std::move(contentType);
   enqueue(
-      [this, result, url](void* curl) {
+      [this, result, request](void* curl) {
         HttpResponse r;
         try {
-          Transfer t;
-          t.url = url;
-          perform(curl, t);
-          r = toResponse(t);
+          perform(curl, *request);
+          r = toResponse(*request);
         } catch (const std::exception& e) {
           r = HttpResponse{false, 0, {}, e.what()};
         }
@@ -251,32 +254,11 @@ Async<HttpResponse> CurlHttpClient::get(const std::string& url) {
   return result;
 }
 
+Async<HttpResponse> CurlHttpClient::get(const std::string& url) { return sendText(url, false, {}, {}); }
+
 Async<HttpResponse> CurlHttpClient::postForm(const std::string& url, const std::vector<FormPart>& parts) {
-  Async<HttpResponse> result;
-  if (auto problem = urlProblem(url); !problem.empty()) {
-    result.complete(HttpResponse{false, 0, {}, problem});
-    return result;
-  }
   const std::string boundary = makeMultipartBoundary(parts);
-  auto body = std::make_shared<std::string>(buildMultipartBody(parts, boundary));
-  enqueue(
-      [this, result, url, body, type = multipartContentType(boundary)](void* curl) {
-        HttpResponse r;
-        try {
-          Transfer t;
-          t.url = url;
-          t.post = true;
-          t.postBody = std::move(*body);
-          t.contentType = type;
-          perform(curl, t);
-          r = toResponse(t);
-        } catch (const std::exception& e) {
-          r = HttpResponse{false, 0, {}, e.what()};
-        }
-        result.complete(std::move(r));
-      },
-      [result] { result.complete(HttpResponse{false, 0, {}, "HTTP client shut down"}); });
-  return result;
+  return sendText(url, true, buildMultipartBody(parts, boundary), multipartContentType(boundary));
 }
 
 Async<ImageResponse> CurlHttpClient::getImage(const std::string& url) {

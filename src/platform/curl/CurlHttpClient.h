@@ -55,6 +55,8 @@ class CurlHttpClient final : public HttpClient {
   void enqueue(Job job, Abandon abandon);
   void workerLoop();
   void perform(void* curl, Transfer& t) const;
+  // GET or POST of a text answer: checks the address, queues the transfer, completes once.
+  Async<HttpResponse> sendText(std::string url, bool post, std::string body, std::string contentType);
 
   CurlHttpOptions options_;
   std::mutex mutex_;
