@@ -140,15 +140,20 @@ void BM_FramesToFound(benchmark::State& state) {
 }
 BENCHMARK(BM_FramesToFound)->Unit(benchmark::kMillisecond)->Iterations(40);
 
-void zbar(benchmark::State& state, bool withCode) {
+enum class Code { None, Clear, FinderCovered };
+
+void zbar(benchmark::State& state, Code code) {
   cv::setNumThreads(1);
   SyntheticView sv;
   SeededRandom rnd(3);
   cv::Mat frame = sv.background(rnd);
-  if (withCode) {
+  if (code != Code::None) {
+    cv::Mat picture = makeQrPicture("Tag_01");
+    // A thumb over the top-left finder square: the redrawn reading.
+    if (code == Code::FinderCovered) cv::rectangle(picture, cv::Rect(0, 0, picture.cols * 2 / 5, picture.rows * 2 / 5), cv::Scalar(80, 70, 60), cv::FILLED);
     ViewConditions c;
     c.scale = 0.5, c.tiltDeg = 20, c.noiseSigma = 3;
-    frame = sv.render(makeQrPicture("Tag_01"), frame, c, rnd).frame;
+    frame = sv.render(picture, frame, c, rnd).frame;
   }
   cv::Mat gray;
   cv::cvtColor(frame, gray, cv::COLOR_BGR2GRAY);
@@ -157,10 +162,12 @@ void zbar(benchmark::State& state, bool withCode) {
   for (auto _ : state) decoded += qr.decode(gray).size();
   state.counters["decoded_share"] = static_cast<double>(decoded) / static_cast<double>(state.iterations());
 }
-void BM_Zbar_WithCode(benchmark::State& s) { zbar(s, true); }
-void BM_Zbar_NoCode(benchmark::State& s) { zbar(s, false); }
+void BM_Zbar_WithCode(benchmark::State& s) { zbar(s, Code::Clear); }
+void BM_Zbar_NoCode(benchmark::State& s) { zbar(s, Code::None); }
+void BM_Zbar_FinderCovered(benchmark::State& s) { zbar(s, Code::FinderCovered); }
 BENCHMARK(BM_Zbar_WithCode)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Zbar_NoCode)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Zbar_FinderCovered)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -1,9 +1,12 @@
 #include "platform/opencv/QrScanner.h"
 
+#include <zbar.h>
+
 #include <algorithm>
 #include <opencv2/imgproc.hpp>
 #include <opencv2/objdetect.hpp>
-#include <zbar.h>
+
+#include "platform/opencv/QrGridReader.h"
 
 using namespace zbar;  // in C++ the C interface sits in namespace zbar
 
@@ -11,6 +14,7 @@ namespace horror {
 
 struct QrScanner::Impl {
   zbar_image_scanner_t* scanner = nullptr;
+  QrGridReader grid;
   Impl() {
     scanner = zbar_image_scanner_create();
     // QR only: the other symbologies cost time and could read noise as a bar code.
@@ -45,15 +49,20 @@ std::vector<std::string> scan(zbar_image_scanner_t* scanner, const cv::Mat& gray
 std::vector<std::string> QrScanner::decode(const cv::Mat& frame) {
   if (frame.empty()) return {};
   cv::Mat gray;
-  if (frame.channels() == 1) gray = frame.isContinuous() ? frame : frame.clone();
-  else cv::cvtColor(frame, gray, frame.channels() == 4 ? cv::COLOR_BGRA2GRAY : cv::COLOR_BGR2GRAY);
+  if (frame.channels() == 1)
+    gray = frame.isContinuous() ? frame : frame.clone();
+  else
+    cv::cvtColor(frame, gray, frame.channels() == 4 ? cv::COLOR_BGRA2GRAY : cv::COLOR_BGR2GRAY);
   auto out = scan(impl_->scanner, gray);
   if (!out.empty()) return out;
   // zbar's binariser breaks on sensor noise in dim light; a second look at a smoothed
   // frame reads most of those codes, at the price of a second scan on frames without one.
   cv::Mat smooth;
   cv::GaussianBlur(gray, smooth, cv::Size(0, 0), 1.2);
-  return scan(impl_->scanner, smooth);
+  out = scan(impl_->scanner, smooth);
+  if (!out.empty()) return out;
+  // A covered finder square hides the code from zbar; redraw it from the other two.
+  return impl_->grid.read(gray, [&](const cv::Mat& drawn) { return scan(impl_->scanner, drawn); });
 }
 
 void QrScanner::process(const cv::Mat& frame) {
@@ -81,10 +90,17 @@ cv::Mat makeQrPicture(const std::string& text, int size) {
   cv::Mat modules;
   encoder->encode(text, modules);
   if (modules.empty()) return {};
-  // The encoder already adds a quiet zone; scale by whole modules for sharp edges.
-  int scale = std::max(1, size / modules.cols);
+  // The encoder leaves a two-module border; readers need the standard four-module
+  // quiet zone to find the code on a busy background, so cut to the code and pad.
+  cv::Mat dark = modules == 0;
+  cv::Rect code = cv::boundingRect(dark);
+  cv::Mat framed;
+  cv::copyMakeBorder(modules(code), framed, kQrQuietModules, kQrQuietModules, kQrQuietModules, kQrQuietModules,
+                     cv::BORDER_CONSTANT, cv::Scalar(255));
+  // Scale by whole modules for sharp edges.
+  int scale = std::max(1, size / framed.cols);
   cv::Mat big;
-  cv::resize(modules, big, cv::Size(modules.cols * scale, modules.rows * scale), 0, 0, cv::INTER_NEAREST);
+  cv::resize(framed, big, cv::Size(framed.cols * scale, framed.rows * scale), 0, 0, cv::INTER_NEAREST);
   cv::Mat bgr;
   cv::cvtColor(big, bgr, cv::COLOR_GRAY2BGR);
   return bgr;

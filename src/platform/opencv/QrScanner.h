@@ -1,4 +1,6 @@
-// QR decoding with zbar on camera frames (grey 8-bit).
+// QR decoding with zbar on camera frames (grey 8-bit). A frame zbar cannot read is
+// looked at twice more: smoothed (sensor noise in dim light), and redrawn from two
+// finder squares when the third is covered (QrGridReader).
 #pragma once
 
 #include <deque>
@@ -37,7 +39,11 @@ class QrScanner : public QrReader {
   std::deque<std::string> queued_;
 };
 
-// A QR code picture of `text` with a four-module quiet zone, square, about `size` pixels.
+// The quiet zone printed around a code, in modules (the standard minimum).
+inline constexpr int kQrQuietModules = 4;
+
+// A QR code picture of `text` at error correction level H with a four-module quiet
+// zone, square, about `size` pixels.
 cv::Mat makeQrPicture(const std::string& text, int size = 512);
 
 }  // namespace horror

@@ -3,10 +3,12 @@
 #include <filesystem>
 #include <fstream>
 #include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
 
 #include "platform/Engine.h"
 #include "platform/opencv/CameraArTracker.h"
 #include "platform/opencv/CameraSystem.h"
+#include "platform/opencv/QrGridReader.h"
 #include "platform/opencv/QrScanner.h"
 #include "platform/opencv/SyntheticView.h"
 #include "platform/opencv/TagArt.h"
@@ -145,6 +147,29 @@ TEST(QrScanner, DecodesTheFiveTagCodes) {
   EXPECT_TRUE(qr.sees("Tag_05"));
   EXPECT_FALSE(qr.sees("Tag_04"));
   EXPECT_EQ(qr.poll(), std::vector<std::string>{"Tag_05"});
+}
+
+TEST(QrScanner, ReadsACodeWithOneFinderSquareCovered) {
+  // A thumb over each corner in turn that holds a finder square; the other two place
+  // the grid and error correction restores the covered modules.
+  SyntheticView sv;
+  QrScanner qr;
+  QrGridReader grid;
+  SeededRandom rnd(11);
+  cv::Mat code = makeQrPicture("Tag_03");
+  int module = code.cols / (21 + 2 * kQrQuietModules);
+  const cv::Point corners[] = {{0, 0}, {code.cols - 12 * module, 0}, {0, code.rows - 12 * module}};
+  for (const cv::Point& at : corners) {
+    cv::Mat covered = code.clone();
+    cv::rectangle(covered, cv::Rect(at, cv::Size(12 * module, 12 * module)), cv::Scalar(90, 60, 50), cv::FILLED);
+    ViewConditions c;
+    c.scale = 0.7, c.tiltDeg = 15, c.rollDeg = 30, c.noiseSigma = 2;
+    auto frame = sv.render(covered, sv.background(rnd), c, rnd).frame;
+    cv::Mat gray;
+    cv::cvtColor(frame, gray, cv::COLOR_BGR2GRAY);
+    EXPECT_EQ(grid.finders(gray).size(), 2u) << "covered at " << at;
+    EXPECT_EQ(qr.decode(frame), std::vector<std::string>{"Tag_03"}) << "covered at " << at;
+  }
 }
 
 // The engine side: a folder of frames played by the game clock.
