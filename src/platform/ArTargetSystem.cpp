@@ -8,10 +8,11 @@
 namespace horror {
 
 namespace {
-void forEachLiveTarget(GameObject& o, const std::string& name, const std::function<void(ImageTarget&)>& fn) {
+// Every live image target below `o` (named `name`, or any when `name` is null).
+void forEachLiveTarget(GameObject& o, const std::string* name, const std::function<void(ImageTarget&)>& fn) {
   if (!o.activeInHierarchy()) return;
   for (auto& c : o.components())
-    if (auto* t = dynamic_cast<ImageTarget*>(c.get()); t && t->isLive() && t->targetName == name) fn(*t);
+    if (auto* t = dynamic_cast<ImageTarget*>(c.get()); t && t->isLive() && (!name || t->targetName == *name)) fn(*t);
   auto children = o.children();
   for (auto& child : children) forEachLiveTarget(*child, name, fn);
 }
@@ -22,8 +23,17 @@ void ArTargetSystem::sample(Engine& engine) {
   if (!tracker) return;
   for (const ArEvent& e : tracker->poll()) {
     for (GameObject* root : engine.roots())
-      forEachLiveTarget(*root, e.target, [&](ImageTarget& t) { t.setTracked(e.found); });
+      forEachLiveTarget(*root, &e.target, [&](ImageTarget& t) { t.setTracked(e.found); });
   }
+}
+
+void resyncImageTargets(Engine& engine) {
+  ArTracker* tracker = engine.service<ArTracker>();
+  if (!tracker) return;
+  for (GameObject* root : engine.roots())
+    forEachLiveTarget(*root, nullptr, [&](ImageTarget& t) {
+      if (t.isTracked() != tracker->tracked(t.targetName)) t.setTracked(tracker->tracked(t.targetName));
+    });
 }
 
 }  // namespace horror

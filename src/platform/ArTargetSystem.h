@@ -11,4 +11,8 @@ class ArTargetSystem : public System {
   void sample(Engine& engine) override;
 };
 
+// Sets every live image target of the scene to the present tracker's state, for when
+// the tracker was replaced under a running scene (its events went to the old one).
+void resyncImageTargets(Engine& engine);
+
 }  // namespace horror

@@ -43,14 +43,15 @@ cv::Mat SyntheticView::background(SeededRandom& rnd) const {
   return bg;
 }
 
-std::vector<cv::Point2f> SyntheticView::projectCorners(const ViewConditions& c) const {
-  // A unit square in its own plane, turned in-plane, tilted about an axis in the
+std::vector<cv::Point2f> SyntheticView::projectCorners(const ViewConditions& c, double aspect) const {
+  // A rectangle with a longer side of 1 in its own plane, turned in-plane, tilted about an axis in the
   // image plane, seen by a pinhole camera; then scaled so that its larger extent is
   // `scale` of the frame height and placed at the centre asked for.
   double roll = c.rollDeg * kPi / 180, tilt = c.tiltDeg * kPi / 180, axis = c.tiltAxisDeg * kPi / 180;
   cv::Vec3d k(std::cos(axis), std::sin(axis), 0);
   std::vector<cv::Point2f> out;
-  const double sq[4][2] = {{-0.5, -0.5}, {0.5, -0.5}, {0.5, 0.5}, {-0.5, 0.5}};
+  const double hw = aspect >= 1 ? 0.5 : 0.5 * aspect, hh = aspect >= 1 ? 0.5 / aspect : 0.5;
+  const double sq[4][2] = {{-hw, -hh}, {hw, -hh}, {hw, hh}, {-hw, hh}};
   double distance = 3.0;  // picture sides away from the camera
   std::vector<cv::Point2d> raw;
   for (auto& p : sq) {
@@ -62,7 +63,7 @@ std::vector<cv::Point2f> SyntheticView::projectCorners(const ViewConditions& c) 
   }
   double minx = 1e9, maxx = -1e9, miny = 1e9, maxy = -1e9;
   for (auto& p : raw) minx = std::min(minx, p.x), maxx = std::max(maxx, p.x), miny = std::min(miny, p.y), maxy = std::max(maxy, p.y);
-  // Size by the side of the untilted square, so that tilt foreshortens as in a camera.
+  // Size by the longer side of the untilted picture, so that tilt foreshortens as in a camera.
   double side = kFocal / distance;
   double s = c.scale * size_.height / side;
   double cx = c.centreX * size_.width, cy = c.centreY * size_.height;
@@ -116,14 +117,16 @@ cv::Mat SyntheticView::degrade(const cv::Mat& in, const ViewConditions& c, Seede
 RenderedView SyntheticView::render(const cv::Mat& picture, const cv::Mat& bg, const ViewConditions& c,
                                    SeededRandom& rnd) const {
   RenderedView view;
-  view.corners = projectCorners(c);
+  view.corners = projectCorners(c, static_cast<double>(picture.cols) / picture.rows);
   // Shrink first with area averaging, so that a far picture is not aliased the way
   // no camera lens would alias it.
   double longest = 0;
   for (int i = 0; i < 4; ++i) longest = std::max<double>(longest, cv::norm(view.corners[i] - view.corners[(i + 1) % 4]));
   cv::Mat src = picture;
-  int side = std::max(8, static_cast<int>(std::ceil(longest * 1.5)));
-  if (side < picture.cols) cv::resize(picture, src, cv::Size(side, side), 0, 0, cv::INTER_AREA);
+  double shrink = std::max(8.0, std::ceil(longest * 1.5)) / std::max(picture.cols, picture.rows);
+  if (shrink < 1)
+    cv::resize(picture, src, cv::Size(std::max(1, int(std::lround(picture.cols * shrink))), std::max(1, int(std::lround(picture.rows * shrink)))),
+               0, 0, cv::INTER_AREA);
   std::vector<cv::Point2f> srcCorners = {{0, 0}, {float(src.cols), 0}, {float(src.cols), float(src.rows)}, {0, float(src.rows)}};
   cv::Mat H = cv::getPerspectiveTransform(srcCorners, view.corners);
   cv::Mat frame = bg.clone();

@@ -12,7 +12,7 @@
 namespace horror {
 
 struct ViewConditions {
-  double scale = 0.5;        // picture side / frame height, 0..1
+  double scale = 0.5;        // picture's longer side / frame height, 0..1
   double tiltDeg = 0;        // angle between the picture plane and the image plane, degrees
   double tiltAxisDeg = 0;    // direction of the tilt axis in the image, degrees
   double rollDeg = 0;        // in-plane rotation, degrees
@@ -35,8 +35,8 @@ class SyntheticView {
   // A cluttered but featureless-to-the-tracker background: smooth shading, soft blobs
   // and some lines, as a wall or a floor.
   cv::Mat background(SeededRandom& rnd) const;
-  // Draws `picture` (BGR) onto a copy of `background` under `c`, then degrades it.
-  // `rnd` draws the noise and the occluder's place.
+  // Draws `picture` (BGR, any aspect ratio) onto a copy of `background` under `c`, then
+  // degrades it. `rnd` draws the noise and the occluder's place.
   RenderedView render(const cv::Mat& picture, const cv::Mat& background, const ViewConditions& c,
                       SeededRandom& rnd) const;
   // Only the degradations (empty scenes).
@@ -45,8 +45,9 @@ class SyntheticView {
   // 15–90 % of the frame height, any roll, blur up to sigma 1.5, noise up to 8 levels,
   // light 30–100 %, occlusion up to 25 %. The picture stays inside the frame.
   ViewConditions randomConditions(SeededRandom& rnd) const;
-  // The picture corners for conditions `c` (before any degradation).
-  std::vector<cv::Point2f> projectCorners(const ViewConditions& c) const;
+  // The corners of a picture `aspect` times as wide as high for conditions `c` (before
+  // any degradation).
+  std::vector<cv::Point2f> projectCorners(const ViewConditions& c, double aspect = 1.0) const;
 
   cv::Size size() const { return size_; }
 

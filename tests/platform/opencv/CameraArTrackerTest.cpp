@@ -5,13 +5,17 @@
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
+#include "../TestEngine.h"
 #include "platform/Engine.h"
+#include "platform/SimulatedArTracker.h"
+#include "platform/SimulatedQrReader.h"
 #include "platform/opencv/CameraArTracker.h"
 #include "platform/opencv/CameraSystem.h"
 #include "platform/opencv/QrGridReader.h"
 #include "platform/opencv/QrScanner.h"
 #include "platform/opencv/SyntheticView.h"
 #include "platform/opencv/TagArt.h"
+#include "platform/script/Script.h"
 
 namespace horror {
 namespace {
@@ -186,6 +190,18 @@ class CameraFeed : public ::testing::Test {
     config.frameDelta = 1.0 / 30;
   }
   void TearDown() override { std::filesystem::remove_all(dir); }
+  // `count` pictures, numbered on from the last ones, of Tag_01 (or of the empty scene).
+  void writeFrames(bool withTag, int count) {
+    for (int i = 0; i < count; ++i, ++written) {
+      SeededRandom rnd(77);
+      cv::Mat bg = sv.background(rnd);
+      ViewConditions c;
+      c.scale = 0.55, c.tiltDeg = 15, c.rollDeg = 10 + 0.3 * written, c.noiseSigma = 2;
+      char name[16];
+      std::snprintf(name, sizeof name, "%04d.png", written);
+      cv::imwrite((dir / name).string(), withTag ? sv.render(tag, bg, c, rnd).frame : bg);
+    }
+  }
   std::vector<std::string> cameraLines(Engine& e) {
     std::vector<std::string> out;
     for (auto& l : e.log().captured())
@@ -194,27 +210,16 @@ class CameraFeed : public ::testing::Test {
   }
   std::filesystem::path dir;
   EngineConfig config;
+  SyntheticView sv;
+  cv::Mat tag = makeTagPicture(0);
+  int written = 0;
 };
 
 TEST_F(CameraFeed, PlaysAFolderByTheClockAndTracksTheTagThroughIt) {
   // 30 frames/s: tag for 1.5 s, gone for 1 s, back for 1 s.
-  SyntheticView sv;
-  cv::Mat tag = makeTagPicture(0);
-  int n = 0;
-  auto put = [&](bool withTag, int count) {
-    for (int i = 0; i < count; ++i, ++n) {
-      SeededRandom rnd(77);
-      cv::Mat bg = sv.background(rnd);
-      ViewConditions c;
-      c.scale = 0.55, c.tiltDeg = 15, c.rollDeg = 10 + 0.3 * n, c.noiseSigma = 2;
-      char name[16];
-      std::snprintf(name, sizeof name, "%04d.png", n);
-      cv::imwrite((dir / name).string(), withTag ? sv.render(tag, bg, c, rnd).frame : bg);
-    }
-  };
-  put(true, 45);
-  put(false, 30);
-  put(true, 30);
+  writeFrames(true, 45);
+  writeFrames(false, 30);
+  writeFrames(true, 30);
   Engine engine(config);
   auto system = installCamera(engine, dir.string());
   ASSERT_TRUE(system->hasSource());
@@ -266,6 +271,58 @@ TEST_F(CameraFeed, SourceErrorsGiveOneLineAndTheGameGoesOn) {
     engine.service<ArTracker>()->setTorch(true);
     EXPECT_TRUE(engine.service<ArTracker>()->torch());
   }
+}
+
+// `camera SOURCE` under a running scene. A source that cannot be opened fails the line
+// with the one camera line and changes nothing; a good one brings in the camera tracker
+// with the simulated one's armed tags, torch and QR scan, and the scene's tag content
+// starts from what the camera sees.
+TEST_F(CameraFeed, TheCameraCommandTakesOverFromTheSimulatedBackendsInARunningScene) {
+  writeFrames(true, 10);
+  Engine engine(config);
+  auto simulated = installSimulatedArTracker(engine);
+  installSimulatedQrReader(engine)->setScanning(true);
+  test::loadText(engine, R"({"objects": [{"name": "T1", "components": [{"type": "ImageTarget", "targetName": "Tag_01"}],
+                                           "children": [{"name": "Ghost"}]}]})");
+  simulated->setInView("Tag_01", true);
+  simulated->setTorch(true);
+  engine.step();
+  ASSERT_TRUE(engine.find("Ghost"));
+  struct : ScriptHost {
+    Engine* e = nullptr;
+    Engine& engine() override { return *e; }
+    void restart() override {}
+  } host;
+  host.e = &engine;
+  auto camera = [&](const std::filesystem::path& where) {
+    return runScriptLine(std::get<ScriptLine>(parseScriptLine("camera \"" + where.string() + "\"", 1)), host);
+  };
+  const auto missing = dir / "missing.avi";
+  const std::string failure = "camera: no video file " + missing.string();
+  EXPECT_EQ(camera(missing), failure);
+  EXPECT_EQ(engine.service<ArTracker>(), simulated.get());
+  EXPECT_TRUE(engine.find("Ghost"));
+  EXPECT_EQ(cameraLines(engine), std::vector<std::string>{failure});
+
+  EXPECT_EQ(camera(dir), std::nullopt);  // plays the folder's first picture
+  auto* tracker = engine.service<CameraArTracker>();
+  ASSERT_NE(tracker, nullptr);
+  EXPECT_EQ(engine.service<ArTracker>(), tracker);
+  EXPECT_TRUE(tracker->armed("Tag_01"));
+  EXPECT_FALSE(tracker->armed("Tag_02"));
+  EXPECT_TRUE(tracker->torch());
+  EXPECT_TRUE(engine.service<QrReader>()->scanning());
+  EXPECT_FALSE(engine.find("Ghost"));  // not yet found by the camera
+  test::steps(engine, 3);
+  EXPECT_TRUE(engine.find("Ghost"));
+
+  // Once installed, a bad source leaves the camera tracker and the scene without frames.
+  config.log->clearCapture();
+  EXPECT_EQ(camera(missing), failure);
+  EXPECT_EQ(engine.service<ArTracker>(), tracker);
+  EXPECT_FALSE(engine.service<CameraSystem>()->hasSource());
+  EXPECT_EQ(cameraLines(engine), std::vector<std::string>{failure});
+  EXPECT_TRUE(engine.find("T1"));
 }
 
 }  // namespace
