@@ -17,13 +17,13 @@
 #include <iomanip>
 #include <iostream>
 #include <map>
+#include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
 #include <sstream>
 #include <string>
 #include <vector>
 
-#include <opencv2/imgcodecs.hpp>
-#include <opencv2/imgproc.hpp>
-
+#include "platform/opencv/QrGridReader.h"
 #include "platform/opencv/QrScanner.h"
 #include "platform/opencv/SyntheticView.h"
 #include "platform/opencv/TagArt.h"
@@ -35,7 +35,7 @@ namespace fs = std::filesystem;
 namespace {
 
 struct Tally {
-  int frames = 0, right = 0, wrong = 0, qrRight = 0;
+  int frames = 0, right = 0, wrong = 0, qrRight = 0, qrPlaced = 0;
 };
 
 struct Bucketing {
@@ -67,12 +67,18 @@ int main(int argc, char** argv) {
       return argv[++i];
     };
     try {
-      if (a == "--tags") perTag = std::stoi(value());
-      else if (a == "--decoys") decoys = std::stoi(value());
-      else if (a == "--empty") empties = std::stoi(value());
-      else if (a == "--seed") seed = static_cast<std::uint32_t>(std::stoul(value()));
-      else if (a == "--out") out = value();
-      else if (a == "--write-set") writeSet = value();
+      if (a == "--tags")
+        perTag = std::stoi(value());
+      else if (a == "--decoys")
+        decoys = std::stoi(value());
+      else if (a == "--empty")
+        empties = std::stoi(value());
+      else if (a == "--seed")
+        seed = static_cast<std::uint32_t>(std::stoul(value()));
+      else if (a == "--out")
+        out = value();
+      else if (a == "--write-set")
+        writeSet = value();
       else {
         std::cerr << "unknown option " << a << "\n";
         return 2;
@@ -93,6 +99,7 @@ int main(int argc, char** argv) {
   }
   SyntheticView view;
   QrScanner qr;
+  QrGridReader grid;
   SeededRandom rnd(seed);
   std::ofstream labels;
   if (!writeSet.empty()) {
@@ -111,19 +118,39 @@ int main(int argc, char** argv) {
   };
 
   const std::vector<Bucketing> buckets = {
-      {"Size (side / frame height)", {"15–35 %", "35–60 %", "60–90 %"},
-       [](const ViewConditions& c) { return c.scale < 0.35 ? 0 : c.scale < 0.6 ? 1 : 2; }},
-      {"Tilt", {"0–20°", "20–35°", "35–50°"}, [](const ViewConditions& c) { return c.tiltDeg < 20 ? 0 : c.tiltDeg < 35 ? 1 : 2; }},
-      {"In-plane rotation", {"0–90°", "90–180°", "180–270°", "270–360°"},
+      {"Size (side / frame height)",
+       {"15–35 %", "35–60 %", "60–90 %"},
+       [](const ViewConditions& c) { return c.scale < 0.35  ? 0
+                                            : c.scale < 0.6 ? 1
+                                                            : 2; }},
+      {"Tilt",
+       {"0–20°", "20–35°", "35–50°"},
+       [](const ViewConditions& c) { return c.tiltDeg < 20   ? 0
+                                            : c.tiltDeg < 35 ? 1
+                                                             : 2; }},
+      {"In-plane rotation",
+       {"0–90°", "90–180°", "180–270°", "270–360°"},
        [](const ViewConditions& c) { return std::min(3, static_cast<int>(c.rollDeg / 90)); }},
-      {"Blur (Gaussian sigma)", {"none", "0.3–0.9 px", "0.9–1.5 px"},
-       [](const ViewConditions& c) { return c.blurSigma < 0.05 ? 0 : c.blurSigma < 0.9 ? 1 : 2; }},
-      {"Noise (sigma, grey levels)", {"0–3", "3–6", "6–8"},
-       [](const ViewConditions& c) { return c.noiseSigma < 3 ? 0 : c.noiseSigma < 6 ? 1 : 2; }},
-      {"Brightness", {"30–50 %", "50–75 %", "75–100 %"},
-       [](const ViewConditions& c) { return c.brightness < 0.5 ? 0 : c.brightness < 0.75 ? 1 : 2; }},
-      {"Occlusion (share of the tag)", {"none", "2–12 %", "12–25 %"},
-       [](const ViewConditions& c) { return c.occlusion <= 0 ? 0 : c.occlusion < 0.12 ? 1 : 2; }},
+      {"Blur (Gaussian sigma)",
+       {"none", "0.3–0.9 px", "0.9–1.5 px"},
+       [](const ViewConditions& c) { return c.blurSigma < 0.05  ? 0
+                                            : c.blurSigma < 0.9 ? 1
+                                                                : 2; }},
+      {"Noise (sigma, grey levels)",
+       {"0–3", "3–6", "6–8"},
+       [](const ViewConditions& c) { return c.noiseSigma < 3   ? 0
+                                            : c.noiseSigma < 6 ? 1
+                                                               : 2; }},
+      {"Brightness",
+       {"30–50 %", "50–75 %", "75–100 %"},
+       [](const ViewConditions& c) { return c.brightness < 0.5    ? 0
+                                            : c.brightness < 0.75 ? 1
+                                                                  : 2; }},
+      {"Occlusion (share of the tag)",
+       {"none", "2–12 %", "12–25 %"},
+       [](const ViewConditions& c) { return c.occlusion <= 0     ? 0
+                                            : c.occlusion < 0.12 ? 1
+                                                                 : 2; }},
   };
   std::vector<std::vector<Tally>> table(buckets.size());
   for (size_t b = 0; b < buckets.size(); ++b) table[b].resize(buckets[b].labels.size());
@@ -167,8 +194,20 @@ int main(int argc, char** argv) {
       save(q.frame, "qr", tagName(t), c);
       for (auto& s : texts)
         if (s == tagName(t)) one.qrRight = 1;
+      // The same code read with its place given (the true outline): what the reading
+      // can do when locating is perfect, so that the two failures can be told apart.
+      {
+        const float n = static_cast<float>(qrModules(tagName(t))), q0 = -kQrQuietModules, q1 = n + kQrQuietModules;
+        cv::Mat H =
+            cv::getPerspectiveTransform(std::vector<cv::Point2f>{{q0, q0}, {q1, q0}, {q1, q1}, {q0, q1}}, q.corners);
+        cv::Mat gray;
+        cv::cvtColor(q.frame, gray, cv::COLOR_BGR2GRAY);
+        for (auto& s : grid.readAt(gray, H, static_cast<int>(n), [&](const cv::Mat& m) { return qr.scanOnly(m); }))
+          if (s == tagName(t)) one.qrPlaced = 1;
+      }
       auto add = [&](Tally& into) {
-        into.frames += one.frames, into.right += one.right, into.wrong += one.wrong, into.qrRight += one.qrRight;
+        into.frames += one.frames, into.right += one.right, into.wrong += one.wrong, into.qrRight += one.qrRight,
+            into.qrPlaced += one.qrPlaced;
       };
       add(all);
       add(perTagTally[t]);
@@ -199,7 +238,10 @@ int main(int argc, char** argv) {
         "side 15–90 % of the frame height, any in-plane rotation) over a random background, then blur, noise, "
         "dimmed light (30–100 %) and an occluding patch (up to 25 % of the tag). The detector runs on each "
         "frame on its own, with all five tags armed (the game arms one); the tracker's hysteresis and optical "
-        "flow are not used here, so these are single-frame figures.\n\n";
+        "flow are not used here, so these are single-frame figures. Each tag's QR code is rendered in the same "
+        "view and read by the game's QR scanner; the column \"QR, outline given\" reads the same frame with the "
+        "code's true outline handed to the module reader, so that codes the scanner failed to locate can be told "
+        "from codes whose modules are too damaged for level-H error correction.\n\n";
   md << "## Summary\n\n| measure | result | target |\n|---|---|---|\n";
   md << "| tag frames recognised as the right tag | " << all.right << " / " << all.frames << " = "
      << pct(all.right, all.frames) << " | ≥ 95 % |\n";
@@ -208,29 +250,33 @@ int main(int argc, char** argv) {
   md << "| empty-scene frames with a tag found | " << emptyFinds << " / " << empties << " | 0 |\n";
   md << "| QR codes decoded to the right text (same views) | " << all.qrRight << " / " << all.frames << " = "
      << pct(all.qrRight, all.frames) << " | ≥ 90 % |\n";
+  md << "| the same codes read with their outline given (perfect locating) | " << all.qrPlaced << " / " << all.frames
+     << " = " << pct(all.qrPlaced, all.frames) << " | – |\n";
   md << "| other-picture frames with a QR text | " << decoyQr << " / " << decoys << " | 0 |\n";
   md << "| mean detection time (features + 5 targets) | " << std::fixed << std::setprecision(2)
      << detectMs / std::max(1, detectRuns) << " ms | (see the benchmark) |\n";
   md << "| mean zbar time per frame | " << qrMs / std::max(1, qrRuns) << " ms | (see the benchmark) |\n\n";
-  md << "## Per tag\n\n| tag | frames | right | wrong | QR decoded |\n|---|---|---|---|---|\n";
+  md << "## Per tag\n\n| tag | frames | right | wrong | QR decoded | QR, outline given |\n|---|---|---|---|---|---|\n";
   for (int t = 0; t < kTagCount; ++t) {
     auto& x = perTagTally[t];
     md << "| " << tagName(t) << " | " << x.frames << " | " << pct(x.right, x.frames) << " | " << x.wrong << " | "
-       << pct(x.qrRight, x.frames) << " |\n";
+       << pct(x.qrRight, x.frames) << " | " << pct(x.qrPlaced, x.frames) << " |\n";
   }
   for (size_t b = 0; b < buckets.size(); ++b) {
-    md << "\n## " << buckets[b].factor << "\n\n| condition | frames | right | wrong | QR decoded |\n|---|---|---|---|---|\n";
+    md << "\n## " << buckets[b].factor
+       << "\n\n| condition | frames | right | wrong | QR decoded | QR, outline given |\n|---|---|---|---|---|---|\n";
     for (size_t k = 0; k < buckets[b].labels.size(); ++k) {
       auto& x = table[b][k];
       md << "| " << buckets[b].labels[k] << " | " << x.frames << " | " << pct(x.right, x.frames) << " | " << x.wrong
-         << " | " << pct(x.qrRight, x.frames) << " |\n";
+         << " | " << pct(x.qrRight, x.frames) << " | " << pct(x.qrPlaced, x.frames) << " |\n";
     }
   }
   bool tagsMet = all.right * 100 >= 95 * all.frames && all.wrong == 0 && decoyFinds == 0 && emptyFinds == 0;
   bool qrMet = all.qrRight * 100 >= 90 * all.frames;
   bool met = tagsMet && qrMet;
   md << "\nTag targets " << (tagsMet ? "met" : "NOT met") << "; QR target " << (qrMet ? "met" : "NOT met") << ".\n";
-  if (out.empty()) std::cout << md.str();
+  if (out.empty())
+    std::cout << md.str();
   else {
     std::ofstream f(out);
     f << md.str();

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <complex>
+#include <initializer_list>
 #include <opencv2/calib3d.hpp>
 #include <opencv2/imgproc.hpp>
 #include <opencv2/video/tracking.hpp>
@@ -83,8 +84,8 @@ double greyAt(const cv::Mat& img, cv::Point2d p) {
 }
 
 // The code's modules under homography `H` (modules -> frame), judged against the
-// black and white of the two finders at `oa` and `ob`; empty without a code's contrast.
-cv::Mat readModules(const cv::Mat& img, const cv::Mat& H, int n, cv::Point2d oa, cv::Point2d ob) {
+// black and white of the finders at `origins`; empty without a code's contrast.
+cv::Mat readModules(const cv::Mat& img, const cv::Mat& H, int n, std::initializer_list<cv::Point2d> origins) {
   std::vector<cv::Point2d> centres, at;
   centres.reserve(static_cast<size_t>(n * n));
   for (int y = 0; y < n; ++y)
@@ -93,7 +94,7 @@ cv::Mat readModules(const cv::Mat& img, const cv::Mat& H, int n, cv::Point2d oa,
   auto value = [&](int x, int y) { return greyAt(img, at[static_cast<size_t>(y * n + x)]); };
   double black = 0, white = 0;
   int nb = 0, nw = 0;
-  for (cv::Point2d o : {oa, ob})
+  for (cv::Point2d o : origins)
     for (int y = 0; y < 7; ++y)
       for (int x = 0; x < 7; ++x) {
         double v = value(static_cast<int>(o.x) + x, static_cast<int>(o.y) + y);
@@ -191,6 +192,17 @@ void QrGridReader::collect(const cv::Mat& dark, std::vector<Finder>& out) const 
   }
 }
 
+std::vector<std::string> QrGridReader::readAt(const cv::Mat& gray, const cv::Mat& modulesToFrame, int modules,
+                                              const Decoder& decode) const {
+  cv::Mat smooth;
+  cv::GaussianBlur(gray, smooth, cv::Size(0, 0), 0.7);
+  cv::Mat bits =
+      readModules(smooth, modulesToFrame, modules,
+                  {origin(Role::TopLeft, modules), origin(Role::TopRight, modules), origin(Role::BottomLeft, modules)});
+  if (bits.empty()) return {};
+  return decode(drawCode(bits));
+}
+
 std::vector<std::string> QrGridReader::read(const cv::Mat& gray, const Decoder& decode, int limit) const {
   auto found = finders(gray);
   if (found.size() < 2) return {};
@@ -241,7 +253,7 @@ std::vector<std::string> QrGridReader::read(const cv::Mat& gray, const Decoder& 
           }
           cv::Mat H = cv::findHomography(modulePts, framePts, 0);
           if (H.empty()) continue;
-          cv::Mat bits = readModules(smooth, H, n, oa, ob);
+          cv::Mat bits = readModules(smooth, H, n, {oa, ob});
           if (bits.empty()) continue;
           // The grid from two finders is extrapolated across the code; pull it onto
           // the frame's edges by matching the code as first read against the frame,
@@ -273,7 +285,7 @@ std::vector<std::string> QrGridReader::read(const cv::Mat& gray, const Decoder& 
                                  cv::noArray(), 1);
             Wroi.convertTo(Wroi, CV_64F);
             cv::Mat refined = toRoi.inv() * Wroi * fromDrawing.inv();
-            cv::Mat again = readModules(smooth, refined, n, oa, ob);
+            cv::Mat again = readModules(smooth, refined, n, {oa, ob});
             if (!again.empty())
               if (auto texts = decode(drawCode(again)); !texts.empty()) return texts;
           } catch (const cv::Exception&) {

@@ -33,6 +33,13 @@ class QrGridReader {
   // to `decode`, until one reads; at most `limit` guesses of the grid.
   std::vector<std::string> read(const cv::Mat& gray, const Decoder& decode, int limit = 48) const;
 
+  // Reads the code whose grid is known: `modulesToFrame` (3 x 3, CV_64F) maps module
+  // coordinates (0 to `modules` across the code, without its quiet zone) into the
+  // frame. What the reading can do when the locating is perfect; the recognition
+  // report uses it to tell locating failures from unreadable modules.
+  std::vector<std::string> readAt(const cv::Mat& gray, const cv::Mat& modulesToFrame, int modules,
+                                  const Decoder& decode) const;
+
   // Versions tried: 1 to 4 (21 to 33 modules), the sizes short texts such as tag
   // names are printed at; larger ones have several alignment patterns.
   static constexpr int kMaxVersion = 4;

@@ -46,6 +46,8 @@ std::vector<std::string> scan(zbar_image_scanner_t* scanner, const cv::Mat& gray
 }
 }  // namespace
 
+std::vector<std::string> QrScanner::scanOnly(const cv::Mat& gray) { return scan(impl_->scanner, gray); }
+
 std::vector<std::string> QrScanner::decode(const cv::Mat& frame) {
   if (frame.empty()) return {};
   cv::Mat gray;
@@ -83,19 +85,29 @@ bool QrScanner::sees(const std::string& text) const {
   return std::find(last_.begin(), last_.end(), text) != last_.end();
 }
 
-cv::Mat makeQrPicture(const std::string& text, int size) {
+namespace {
+// The code's modules (0 dark, 255 light) without any border; empty when `text` cannot be encoded.
+cv::Mat encodeQr(const std::string& text) {
   cv::QRCodeEncoder::Params params;
   params.correction_level = cv::QRCodeEncoder::CORRECT_LEVEL_H;  // survives a partly covered code
   auto encoder = cv::QRCodeEncoder::create(params);
   cv::Mat modules;
   encoder->encode(text, modules);
   if (modules.empty()) return {};
-  // The encoder leaves a two-module border; readers need the standard four-module
-  // quiet zone to find the code on a busy background, so cut to the code and pad.
+  // The encoder leaves a border of its own; cut to the code.
   cv::Mat dark = modules == 0;
-  cv::Rect code = cv::boundingRect(dark);
+  return modules(cv::boundingRect(dark)).clone();
+}
+}  // namespace
+
+int qrModules(const std::string& text) { return encodeQr(text).cols; }
+
+cv::Mat makeQrPicture(const std::string& text, int size) {
+  cv::Mat code = encodeQr(text);
+  if (code.empty()) return {};
+  // Readers need the standard four-module quiet zone to find the code on a busy background.
   cv::Mat framed;
-  cv::copyMakeBorder(modules(code), framed, kQrQuietModules, kQrQuietModules, kQrQuietModules, kQrQuietModules,
+  cv::copyMakeBorder(code, framed, kQrQuietModules, kQrQuietModules, kQrQuietModules, kQrQuietModules,
                      cv::BORDER_CONSTANT, cv::Scalar(255));
   // Scale by whole modules for sharp edges.
   int scale = std::max(1, size / framed.cols);

@@ -5,10 +5,9 @@
 
 #include <deque>
 #include <memory>
+#include <opencv2/core.hpp>
 #include <string>
 #include <vector>
-
-#include <opencv2/core.hpp>
 
 #include "platform/QrReader.h"
 
@@ -23,6 +22,8 @@ class QrScanner : public QrReader {
 
   // Decodes every QR code in the frame (grey or BGR); stateless apart from zbar's scanner.
   std::vector<std::string> decode(const cv::Mat& frame);
+  // zbar alone on a grey picture, no second look.
+  std::vector<std::string> scanOnly(const cv::Mat& gray);
   // decode() and queue the texts for poll(), when scanning.
   void process(const cv::Mat& frame);
 
@@ -45,5 +46,7 @@ inline constexpr int kQrQuietModules = 4;
 // A QR code picture of `text` at error correction level H with a four-module quiet
 // zone, square, about `size` pixels.
 cv::Mat makeQrPicture(const std::string& text, int size = 512);
+// The side of that code in modules, without its quiet zone (21 for version 1).
+int qrModules(const std::string& text);
 
 }  // namespace horror
