@@ -52,8 +52,10 @@ void CameraSystem::sample(Engine& engine) {
   }
   if (next.frame.empty()) return;
   cv::Mat gray;
-  if (next.frame.channels() == 1) gray = next.frame;
-  else cv::cvtColor(next.frame, gray, next.frame.channels() == 4 ? cv::COLOR_BGRA2GRAY : cv::COLOR_BGR2GRAY);
+  if (next.frame.channels() == 1)
+    gray = next.frame;
+  else
+    cv::cvtColor(next.frame, gray, next.frame.channels() == 4 ? cv::COLOR_BGRA2GRAY : cv::COLOR_BGR2GRAY);
   if (gray.cols > 640) cv::resize(gray, gray, cv::Size(640, gray.rows * 640 / gray.cols), 0, 0, cv::INTER_AREA);
   tracker_->process(gray);
   if (qr_) qr_->process(gray);
@@ -72,6 +74,8 @@ std::shared_ptr<CameraSystem> install(Engine& engine) {
   double width = engine.settings().getInt("ar_target_width_mm", 150) / 1000.0;
   if (tracker->addTargetsFrom(dir, width) == 0) engine.log().write("camera: no tag pictures in " + dir);
   auto qr = std::make_shared<QrScanner>();
+  // A live camera must not stall the frame on a hard code; scripted runs keep decoding in the frame.
+  if (engine.clock().mode() == Clock::Mode::Real) qr->setBackground(true);
   // The scene armed its targets and set the torch and the scan on the backends replaced here.
   if (ArTracker* before = engine.service<ArTracker>()) {
     for (auto& name : tracker->targetNames())

@@ -6,6 +6,7 @@
 #include <opencv2/imgproc.hpp>
 #include <opencv2/objdetect.hpp>
 
+#include "platform/SerialWorker.h"
 #include "platform/opencv/QrGridReader.h"
 
 using namespace zbar;  // in C++ the C interface sits in namespace zbar
@@ -69,19 +70,45 @@ std::vector<std::string> QrScanner::decode(const cv::Mat& frame) {
 
 void QrScanner::process(const cv::Mat& frame) {
   if (!scanning_) return;
-  last_ = decode(frame);
+  if (!worker_) {
+    publish(decode(frame));
+    return;
+  }
+  if (busy_.exchange(true)) return;  // still on an older frame: this one is skipped
+  worker_->post([this, copy = frame.clone()] {
+    auto texts = decode(copy);
+    // Scanning switched off meanwhile: the scene that asked is gone.
+    if (scanning_) publish(std::move(texts));
+    busy_ = false;
+  });
+}
+
+void QrScanner::setBackground(bool on) {
+  if (on && !worker_) worker_ = std::make_unique<SerialWorker>();
+  if (!on) worker_.reset();  // runs the frame it has, then joins
+}
+
+void QrScanner::finish() {
+  if (worker_) worker_->drain();
+}
+
+void QrScanner::publish(std::vector<std::string> texts) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  last_ = std::move(texts);
   for (auto& t : last_) queued_.push_back(t);
   // A scene that never polls must not grow the queue without end.
   while (queued_.size() > 256) queued_.pop_front();
 }
 
 std::vector<std::string> QrScanner::poll() {
+  std::lock_guard<std::mutex> lock(mutex_);
   std::vector<std::string> out(queued_.begin(), queued_.end());
   queued_.clear();
   return out;
 }
 
 bool QrScanner::sees(const std::string& text) const {
+  std::lock_guard<std::mutex> lock(mutex_);
   return std::find(last_.begin(), last_.end(), text) != last_.end();
 }
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <opencv2/imgcodecs.hpp>
@@ -151,6 +152,32 @@ TEST(QrScanner, DecodesTheFiveTagCodes) {
   EXPECT_TRUE(qr.sees("Tag_05"));
   EXPECT_FALSE(qr.sees("Tag_04"));
   EXPECT_EQ(qr.poll(), std::vector<std::string>{"Tag_05"});
+}
+
+TEST(QrScanner, DecodesInTheBackground) {
+  SyntheticView sv;
+  QrScanner qr;
+  SeededRandom rnd(5);
+  ViewConditions c;
+  c.scale = 0.6, c.noiseSigma = 2;
+  auto code = sv.render(makeQrPicture("Tag_02"), sv.background(rnd), c, rnd).frame;
+  auto empty = sv.background(rnd);
+  qr.setBackground(true);
+  qr.setScanning(true);
+  // A frame handed to an idle worker is always decoded; frames after it, while the
+  // worker is busy, may be skipped, so only the first of each kind is relied on.
+  for (const cv::Mat* frame : {&code, &empty}) {
+    for (int i = 0; i < 3; ++i) qr.process(*frame);
+    qr.finish();
+    EXPECT_EQ(qr.sees("Tag_02"), frame == &code);
+  }
+  auto texts = qr.poll();
+  ASSERT_FALSE(texts.empty());
+  EXPECT_EQ(std::count(texts.begin(), texts.end(), "Tag_02"), static_cast<long>(texts.size()));
+  // The worker is joined with a frame on it: nothing is left running.
+  qr.process(code);
+  qr.setBackground(false);
+  EXPECT_TRUE(qr.sees("Tag_02"));
 }
 
 TEST(QrScanner, ReadsACodeWithOneFinderSquareCovered) {
