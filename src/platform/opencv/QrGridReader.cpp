@@ -76,7 +76,8 @@ constexpr int kPixelsPerModule = 4;
 
 // The frame's grey at a point, by bilinear interpolation; -1 outside the frame.
 double greyAt(const cv::Mat& img, cv::Point2d p) {
-  if (p.x < 0 || p.y < 0 || p.x >= img.cols - 1 || p.y >= img.rows - 1) return -1;
+  // Written so that a NaN (a degenerate grid guess) also counts as outside.
+  if (!(p.x >= 0 && p.y >= 0 && p.x < img.cols - 1 && p.y < img.rows - 1)) return -1;
   int x = static_cast<int>(p.x), y = static_cast<int>(p.y);
   double fx = p.x - x, fy = p.y - y;
   auto at = [&](int yy, int xx) { return static_cast<double>(img.at<uchar>(yy, xx)); };
@@ -125,6 +126,72 @@ cv::Mat drawCode(const cv::Mat& bits) {
                      cv::BORDER_CONSTANT, cv::Scalar(255));
   cv::resize(framed, big, cv::Size(), kPixelsPerModule, kPixelsPerModule, cv::INTER_NEAREST);
   return big;
+}
+
+// Modules -> frame for finder `fa` in role `ra` and `fb` in role `rb` of a code of `n`
+// modules: a similarity from the two centres puts every module corner roughly in
+// place, each finder's detected corners are paired with the nearest, and the eight
+// pairs give the homography. Empty when they do not.
+cv::Mat gridFromFinders(const QrGridReader::Finder& fa, Role ra, const QrGridReader::Finder& fb, Role rb, int n) {
+  cv::Point2d oa = origin(ra, n), ob = origin(rb, n);
+  Complex wa(oa.x + 3.5, oa.y + 3.5), wb(ob.x + 3.5, ob.y + 3.5);
+  Complex za(fa.centre.x, fa.centre.y), zb(fb.centre.x, fb.centre.y);
+  Complex scale = (zb - za) / (wb - wa), shift = za - scale * wa;
+  std::vector<cv::Point2f> modulePts, framePts;
+  for (auto [f, o] : {std::pair{&fa, oa}, std::pair{&fb, ob}}) {
+    // The light ring's inner square: modules 1 to 6 of the finder.
+    const cv::Point2d mc[4] = {{o.x + 1, o.y + 1}, {o.x + 6, o.y + 1}, {o.x + 6, o.y + 6}, {o.x + 1, o.y + 6}};
+    int best = 0;
+    double bestErr = 1e300;
+    for (int s = 0; s < 4; ++s) {
+      double err = 0;
+      for (int k = 0; k < 4; ++k) {
+        Complex p = scale * Complex(mc[k].x, mc[k].y) + shift;
+        const cv::Point2f& c = f->corners[static_cast<size_t>((k + s) % 4)];
+        err += std::norm(p - Complex(c.x, c.y));
+      }
+      if (err < bestErr) bestErr = err, best = s;
+    }
+    for (int k = 0; k < 4; ++k) {
+      modulePts.emplace_back(static_cast<float>(mc[k].x), static_cast<float>(mc[k].y));
+      framePts.push_back(f->corners[static_cast<size_t>((k + best) % 4)]);
+    }
+  }
+  return cv::findHomography(modulePts, framePts, 0);
+}
+
+// The grid from two finders is extrapolated across the code; this pulls it onto the
+// frame's edges by matching `drawing` (the code as first read, see drawCode) against
+// the frame with ECC. Answers the refined modules -> frame homography, or empty when
+// the match does not converge (the guess of the grid was wrong).
+cv::Mat alignToFrame(const cv::Mat& smooth, const cv::Mat& H, const cv::Mat& drawing) {
+  cv::Mat fromDrawing = (cv::Mat_<double>(3, 3) << 1.0 / kPixelsPerModule, 0, -kQrQuietModules, 0,
+                         1.0 / kPixelsPerModule, -kQrQuietModules, 0, 0, 1);
+  cv::Mat W = H * fromDrawing;
+  // Only the code's neighbourhood takes part: the match costs its area, not the frame's.
+  std::vector<cv::Point2d> outline = {
+      {0, 0}, {double(drawing.cols), 0}, {double(drawing.cols), double(drawing.rows)}, {0, double(drawing.rows)}};
+  std::vector<cv::Point2d> seen;
+  cv::perspectiveTransform(outline, seen, W);
+  const double limit = 4.0 * std::max(smooth.cols, smooth.rows);
+  for (auto& p : seen)
+    if (!(std::abs(p.x) < limit && std::abs(p.y) < limit)) return {};  // NaN too
+  std::vector<cv::Point2f> seenF(seen.begin(), seen.end());
+  cv::Rect roi =
+      (cv::boundingRect(seenF) + cv::Size(16, 16) - cv::Point(8, 8)) & cv::Rect(0, 0, smooth.cols, smooth.rows);
+  if (roi.width < 8 || roi.height < 8) return {};
+  cv::Mat toRoi = (cv::Mat_<double>(3, 3) << 1, 0, -roi.x, 0, 1, -roi.y, 0, 0, 1);
+  cv::Mat Wroi, blurred;
+  cv::Mat(toRoi * W).convertTo(Wroi, CV_32F);
+  cv::GaussianBlur(drawing, blurred, cv::Size(0, 0), 1.0);  // edges with a slope, for the gradient
+  try {
+    cv::findTransformECC(blurred, smooth(roi), Wroi, cv::MOTION_HOMOGRAPHY,
+                         cv::TermCriteria(cv::TermCriteria::COUNT | cv::TermCriteria::EPS, 25, 1e-4), cv::noArray(), 1);
+  } catch (const cv::Exception&) {
+    return {};
+  }
+  Wroi.convertTo(Wroi, CV_64F);
+  return toRoi.inv() * Wroi * fromDrawing.inv();
 }
 
 }  // namespace
@@ -226,71 +293,20 @@ std::vector<std::string> QrGridReader::read(const cv::Mat& gray, const Decoder& 
           double expected = (n - 7) * (diagonal ? std::sqrt(2.0) : 1.0);
           // Tilt shortens the distance seen; allow for it, not for a different size.
           if (apart < 0.6 * expected || apart > 1.3 * expected) continue;
-          // A similarity from the two centres puts every module corner roughly in
-          // place; each finder's detected corners are then paired with the nearest.
-          cv::Point2d oa = origin(ra, n), ob = origin(rb, n);
-          Complex wa(oa.x + 3.5, oa.y + 3.5), wb(ob.x + 3.5, ob.y + 3.5);
-          Complex za(fa.centre.x, fa.centre.y), zb(fb.centre.x, fb.centre.y);
-          Complex scale = (zb - za) / (wb - wa), shift = za - scale * wa;
-          std::vector<cv::Point2f> modulePts, framePts;
-          for (auto [f, o] : {std::pair{&fa, oa}, std::pair{&fb, ob}}) {
-            const cv::Point2d mc[4] = {{o.x + 1, o.y + 1}, {o.x + 6, o.y + 1}, {o.x + 6, o.y + 6}, {o.x + 1, o.y + 6}};
-            int best = 0;
-            double bestErr = 1e300;
-            for (int s = 0; s < 4; ++s) {
-              double err = 0;
-              for (int k = 0; k < 4; ++k) {
-                Complex p = scale * Complex(mc[k].x, mc[k].y) + shift;
-                const cv::Point2f& c = f->corners[static_cast<size_t>((k + s) % 4)];
-                err += std::norm(p - Complex(c.x, c.y));
-              }
-              if (err < bestErr) bestErr = err, best = s;
-            }
-            for (int k = 0; k < 4; ++k) {
-              modulePts.emplace_back(static_cast<float>(mc[k].x), static_cast<float>(mc[k].y));
-              framePts.push_back(f->corners[static_cast<size_t>((k + best) % 4)]);
-            }
-          }
-          cv::Mat H = cv::findHomography(modulePts, framePts, 0);
+          cv::Mat H = gridFromFinders(fa, ra, fb, rb, n);
           if (H.empty()) continue;
+          cv::Point2d oa = origin(ra, n), ob = origin(rb, n);
           cv::Mat bits = readModules(smooth, H, n, {oa, ob});
           if (bits.empty()) continue;
-          // The grid from two finders is extrapolated across the code; pull it onto
-          // the frame's edges by matching the code as first read against the frame,
-          // then read again.
+          // Read as placed, then once more after aligning the grid to the frame.
           cv::Mat big = drawCode(bits);
           if (auto texts = decode(big); !texts.empty()) return texts;
           if (--limit <= 0) return {};
-          cv::Mat fromDrawing = (cv::Mat_<double>(3, 3) << 1.0 / kPixelsPerModule, 0, -kQrQuietModules, 0,
-                                 1.0 / kPixelsPerModule, -kQrQuietModules, 0, 0, 1);
-          cv::Mat W = H * fromDrawing, blurred;
-          // Only the code's neighbourhood takes part: the match costs its area, not the frame's.
-          std::vector<cv::Point2d> outline = {{0, 0},
-                                              {double(big.cols), 0},
-                                              {double(big.cols), double(big.rows)},
-                                              {0, double(big.rows)}},
-                                   seen;
-          cv::perspectiveTransform(outline, seen, W);
-          std::vector<cv::Point2f> seenF(seen.begin(), seen.end());
-          cv::Rect roi =
-              (cv::boundingRect(seenF) + cv::Size(16, 16) - cv::Point(8, 8)) & cv::Rect(0, 0, smooth.cols, smooth.rows);
-          if (roi.width < 8 || roi.height < 8) continue;
-          cv::Mat toRoi = (cv::Mat_<double>(3, 3) << 1, 0, -roi.x, 0, 1, -roi.y, 0, 0, 1);
-          cv::Mat Wroi;
-          cv::Mat(toRoi * W).convertTo(Wroi, CV_32F);
-          cv::GaussianBlur(big, blurred, cv::Size(0, 0), 1.0);
-          try {
-            cv::findTransformECC(blurred, smooth(roi), Wroi, cv::MOTION_HOMOGRAPHY,
-                                 cv::TermCriteria(cv::TermCriteria::COUNT | cv::TermCriteria::EPS, 25, 1e-4),
-                                 cv::noArray(), 1);
-            Wroi.convertTo(Wroi, CV_64F);
-            cv::Mat refined = toRoi.inv() * Wroi * fromDrawing.inv();
-            cv::Mat again = readModules(smooth, refined, n, {oa, ob});
-            if (!again.empty())
-              if (auto texts = decode(drawCode(again)); !texts.empty()) return texts;
-          } catch (const cv::Exception&) {
-            // The match did not converge: this guess of the grid was wrong.
-          }
+          cv::Mat refined = alignToFrame(smooth, H, big);
+          if (refined.empty()) continue;
+          cv::Mat again = readModules(smooth, refined, n, {oa, ob});
+          if (!again.empty())
+            if (auto texts = decode(drawCode(again)); !texts.empty()) return texts;
         }
       }
     }
