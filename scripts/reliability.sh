@@ -54,7 +54,8 @@ touch "$work/figures.tsv" "$work/fuzz.txt"
   echo "- serve: clients on 127.0.0.1 mix course reads, writes and one-time-code checks; latency per request."
   echo "- one-time code: one address guesses ten times a second for a simulated hour on the endpoint's clock."
   echo "- secrets: every play script runs with distinctive secret settings; stdout, stderr and the debug log file,"
-  echo "  the process arguments and the local store's rows (except \"secret_code\"/\"secretcode\") are searched."
+  echo "  the process arguments and the local store's rows (except \"secret_code\"/\"secretcode\") are searched; the"
+  echo "  scripts that play against \`horror serve\` get one with a one-time-code secret of its own, whose log is searched too."
   if [ "$failed" != 0 ]; then
     echo
     echo "## Failures"

@@ -1,5 +1,6 @@
 // Secrets stay where they belong: every play script is run with distinctive secret
-// settings and all of its logs captured; no secret (players' secret codes, operator
+// settings and all of its logs captured (those of the `horror serve` that the served
+// scripts play against too); no secret (players' secret codes, operator
 // codes, the master key, the one-time-code secret, auth tokens) may appear in a log
 // line, in a process argument, or in the local store other than under the keys
 // that must hold it.
@@ -13,6 +14,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "../support/HorrorProcess.h"
 #include "Figures.h"
 #include "course/CourseSeed.h"
 #include "platform/Database.h"
@@ -82,28 +84,57 @@ TEST(Secrets, NoSecretInLogsArgumentsOrTheLocalStore) {
   ASSERT_FALSE(codes.empty());
   secrets.insert(secrets.end(), codes.begin(), codes.end());
 
+  // The scripts that play against `horror serve` (the one-time-code endpoint) get one
+  // of their own, with a secret of its own, and its log is scanned too; they expect
+  // the master key "e2e-master-key", which then counts as a secret as well.
+  const std::string servedMasterKey = "e2e-master-key";
+  secrets.push_back(servedMasterKey);
+  const std::string otpSecret = "KRSXG5CTMVRXEZLUJBSWY3DP";
+  secrets.push_back(otpSecret);
+
   int scripts = 0, lines = 0, leaks = 0;
   // Component scripts play on the test scenes first; the game's play-throughs on the game's scenes only.
-  std::vector<std::pair<fs::path, std::vector<fs::path>>> suites = {
+  struct Suite {
+    fs::path folder;
+    std::vector<fs::path> scenes;
+    bool served = false;
+  };
+  const std::vector<Suite> suites = {
       {tests / "e2e", {tests / "scenes", tests.parent_path() / "scenes"}},
-      {tests / "e2e" / "game", {tests.parent_path() / "scenes"}}};
-  std::vector<std::pair<fs::directory_entry, std::vector<fs::path>>> entries;
-  for (auto& [folder, paths] : suites)
-    for (auto& e : fs::directory_iterator(folder)) entries.emplace_back(e, paths);
-  for (auto& [entry, scenePaths] : entries) {
+      {tests / "e2e" / "game", {tests.parent_path() / "scenes"}},
+      {tests / "e2e" / "served", {tests / "scenes", tests.parent_path() / "scenes"}, true},
+      {tests / "e2e" / "game" / "served", {tests.parent_path() / "scenes"}, true}};
+  std::vector<std::pair<fs::directory_entry, const Suite*>> entries;
+  for (auto& suite : suites)
+    for (auto& e : fs::directory_iterator(suite.folder)) entries.emplace_back(e, &suite);
+  for (auto& [entry, suite] : entries) {
     if (entry.path().extension() != ".script") continue;
     const std::string name = entry.path().parent_path().filename().string() + "." + entry.path().stem().string();
     SCOPED_TRACE(name);
     const fs::path dir = work / name;
     fs::create_directories(dir / "data");
-    const fs::path store = dir / "store.sqlite", log = dir / "debug.log", out = dir / "out.txt";
-    std::vector<std::string> args = {HORROR_BINARY, "play",
-                                     "--headless",  "--verbose",
-                                     "--script",    entry.path().string(),
-                                     "--settings",  (work / "settings.conf").string(),
-                                     "--store",     store.string(),
-                                     "--log",       log.string()};
-    for (auto& p : scenePaths) {
+    const fs::path store = dir / "store.sqlite", log = dir / "debug.log", out = dir / "out.txt",
+                   serveLog = dir / "serve.log";
+    fs::path settings = work / "settings.conf";
+    std::unique_ptr<ServeProcess> server;
+    if (suite->served) {
+      {
+        std::ofstream conf(dir / "serve.conf");
+        conf << "otp_secret = tarem = " << otpSecret << "\n";
+      }
+      server = std::make_unique<ServeProcess>(dir / "server", (dir / "serve.conf").string(), serveLog.string());
+      ASSERT_GT(server->port(), 0) << "horror serve did not start";
+      settings = dir / "settings.conf";
+      std::ofstream conf(settings);
+      for (auto& [k, v] : settingSecrets)
+        if (k != "master_key") conf << k << " = " << v << "\n";
+      conf << "master_key = " << servedMasterKey << "\n"
+           << "operator_base_url = " << server->address() << "\n";
+    }
+    std::vector<std::string> args = {
+        HORROR_BINARY,     "play",    "--headless",   "--verbose", "--script",  entry.path().string(), "--settings",
+        settings.string(), "--store", store.string(), "--log",     log.string()};
+    for (auto& p : suite->scenes) {
       args.push_back("--scenes");
       args.push_back(p.string());
     }
@@ -133,7 +164,8 @@ TEST(Secrets, NoSecretInLogsArgumentsOrTheLocalStore) {
       return s;
     };
     for (auto& s : secrets) s = lower(s);
-    const std::string logs = lower(slurp(out) + slurp(log));
+    server.reset();  // stops it, so that its log is complete
+    const std::string logs = lower(slurp(out) + slurp(log) + (fs::exists(serveLog) ? slurp(serveLog) : ""));
     std::istringstream in(logs);
     for (std::string line; std::getline(in, line);) {
       ++lines;

@@ -2,6 +2,7 @@
 // test, and one-shot commands whose exit code and output a test checks.
 #pragma once
 
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
@@ -48,10 +49,11 @@ inline ProcessResult runHorror(const std::vector<std::string>& args) {
 }
 
 // `horror serve --data DIR --port 0 [--settings FILE]` (no settings file when empty); the port is read from its
-// first line of output. Stopped (SIGTERM) when the object goes.
+// first line of output. Its log (stderr) goes to `logFile` when one is given. Stopped (SIGTERM) when the object goes.
 class ServeProcess {
  public:
-  explicit ServeProcess(const std::filesystem::path& dir, const std::string& settingsFile = {}) {
+  explicit ServeProcess(const std::filesystem::path& dir, const std::string& settingsFile = {},
+                        const std::string& logFile = {}) {
     int out[2];
     if (pipe(out) != 0) return;
     pid_ = fork();
@@ -59,9 +61,14 @@ class ServeProcess {
       prctl(PR_SET_PDEATHSIG, SIGTERM);  // a test that dies takes its server along
       dup2(out[1], 1);
       close(out[0]);
+      if (!logFile.empty()) {
+        int log = open(logFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        if (log >= 0) dup2(log, 2);
+      }
       std::string data = dir.string();
       if (settingsFile.empty())
-        execl(HORROR_BINARY, HORROR_BINARY, "serve", "--data", data.c_str(), "--port", "0", static_cast<char*>(nullptr));
+        execl(HORROR_BINARY, HORROR_BINARY, "serve", "--data", data.c_str(), "--port", "0",
+              static_cast<char*>(nullptr));
       else
         execl(HORROR_BINARY, HORROR_BINARY, "serve", "--data", data.c_str(), "--port", "0", "--settings",
               settingsFile.c_str(), static_cast<char*>(nullptr));
