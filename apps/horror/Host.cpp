@@ -1,13 +1,14 @@
 #include "Host.h"
 
-#include <cstdlib>
 #include <unistd.h>
+
+#include <cstdlib>
 
 #include "DatabaseSetup.h"
 #include "HttpSettle.h"
 #include "platform/curl/CurlHttpClient.h"
-#include "platform/sqlite/SqliteKeyValueStore.h"
 #include "platform/opencv/CameraSystem.h"
+#include "platform/sqlite/SqliteKeyValueStore.h"
 
 namespace horror {
 
@@ -75,11 +76,17 @@ void Host::build() {
   }
   if (database_) {
     engine_->provide(database_);
-    if (!options_.realTime) engine_->addSystem(std::make_shared<DatabaseSettle>(database_));
+    if (!options_.realTime) {
+      // Answers arrive at the frame's settle point only: a worker that happens to be
+      // quick must not let a download finish inside the frame that started it.
+      database_->backend().holdUntilDrain(true);
+      engine_->addSystem(std::make_shared<DatabaseSettle>(database_));
+    }
   }
   // One HTTP client for the whole app: its workers outlive a restart of the engine. On the
-  // virtual clock each frame waits for the requests in flight, so scripted runs replay exactly.
-  if (!http_) http_ = std::make_shared<SettlingHttpClient>(std::make_shared<CurlHttpClient>());
+  // virtual clock each frame waits for the requests in flight and hands their answers over
+  // then, so scripted runs replay exactly.
+  if (!http_) http_ = std::make_shared<SettlingHttpClient>(std::make_shared<CurlHttpClient>(), !options_.realTime);
   engine_->provide<HttpClient>(http_);
   if (!options_.realTime) engine_->addSystem(std::make_shared<HttpSettle>(http_));
   for (auto& configure : options_.configure) configure(*engine_);

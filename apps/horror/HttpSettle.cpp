@@ -6,13 +6,16 @@
 namespace horror {
 
 void SettlingHttpClient::settle() {
-  std::vector<std::shared_ptr<Completion>> waiting;
+  std::vector<std::function<void()>> waiting;
   {
     std::lock_guard lock(mutex_);
     waiting.swap(pending_);
   }
-  for (auto& c : waiting)
-    while (!c->ready()) std::this_thread::sleep_for(std::chrono::microseconds(200));
+  for (auto& handOver : waiting) handOver();
+}
+
+void SettlingHttpClient::wait(const Completion& c) {
+  while (!c.ready()) std::this_thread::sleep_for(std::chrono::microseconds(200));
 }
 
 }  // namespace horror

@@ -4,6 +4,7 @@
 // scripted run replays as if the network answered within a frame.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -15,7 +16,9 @@ namespace horror {
 
 class SettlingHttpClient final : public HttpClient {
  public:
-  explicit SettlingHttpClient(std::shared_ptr<HttpClient> inner) : inner_(std::move(inner)) {}
+  // Not `settling` (real-time play): requests go straight through, nothing is kept.
+  SettlingHttpClient(std::shared_ptr<HttpClient> inner, bool settling)
+      : inner_(std::move(inner)), settling_(settling) {}
 
   Async<HttpResponse> get(const std::string& url) override { return track(inner_->get(url)); }
   Async<HttpResponse> postForm(const std::string& url, const std::vector<FormPart>& parts) override {
@@ -23,19 +26,28 @@ class SettlingHttpClient final : public HttpClient {
   }
   Async<ImageResponse> getImage(const std::string& url) override { return track(inner_->getImage(url)); }
 
-  // Blocks until every request made so far has completed.
+  // Blocks until every request made so far has completed, and only then hands the
+  // answers to their callers: an answer never appears in the middle of a frame, however
+  // quick the network thread is.
   void settle();
 
  private:
   template <class T>
-  Async<T> track(Async<T> a) {
+  Async<T> track(Async<T> inner) {
+    if (!settling_) return inner;
+    Async<T> outer;
     std::lock_guard lock(mutex_);
-    pending_.push_back(a.state());
-    return a;
+    pending_.push_back([inner, outer] {
+      wait(*inner.state());
+      outer.complete(inner.result());
+    });
+    return outer;
   }
+  static void wait(const Completion& c);
   std::shared_ptr<HttpClient> inner_;
+  bool settling_;
   std::mutex mutex_;
-  std::vector<std::shared_ptr<Completion>> pending_;
+  std::vector<std::function<void()>> pending_;  // each waits for its request and passes the answer on
 };
 
 class HttpSettle : public System {

@@ -16,10 +16,9 @@
 
 #include <functional>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 namespace horror {
 
@@ -69,6 +68,10 @@ class DatabaseBackend {
   virtual std::string pushKey() = 0;
   // Blocks until every request issued so far has completed (tests, shutdown).
   virtual void drain() = 0;
+  // From now on requests run only inside drain(), so that their answers arrive at the
+  // caller's drain point and nowhere else (runs on the virtual clock). A backend that
+  // answers within the call has nothing to hold.
+  virtual void holdUntilDrain(bool) {}
 };
 
 // A path in the tree; cheap to copy.

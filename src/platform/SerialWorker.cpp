@@ -27,7 +27,18 @@ void SerialWorker::post(std::function<void()> job) {
 void SerialWorker::drain() {
   if (onWorkerThread()) return;
   std::unique_lock lock(mutex_);
+  releasing_ = true;
+  wake_.notify_all();
   idle_.wait(lock, [this] { return jobs_.empty() && !busy_; });
+  releasing_ = false;
+}
+
+void SerialWorker::hold(bool on) {
+  {
+    std::lock_guard lock(mutex_);
+    held_ = on;
+  }
+  wake_.notify_all();
 }
 
 bool SerialWorker::onWorkerThread() const { return std::this_thread::get_id() == thread_.get_id(); }
@@ -35,7 +46,7 @@ bool SerialWorker::onWorkerThread() const { return std::this_thread::get_id() ==
 void SerialWorker::run() {
   std::unique_lock lock(mutex_);
   for (;;) {
-    wake_.wait(lock, [this] { return stopping_ || !jobs_.empty(); });
+    wake_.wait(lock, [this] { return stopping_ || (!jobs_.empty() && (!held_ || releasing_)); });
     if (jobs_.empty()) {
       if (stopping_) return;
       continue;

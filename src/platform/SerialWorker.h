@@ -26,6 +26,11 @@ class SerialWorker {
   // Blocks until every job posted so far (and every job those jobs post) has run.
   // Called from a job itself it returns at once, as it cannot wait for itself.
   void drain();
+  // Held, jobs wait for the next drain() and run inside it: a caller that drains at a
+  // fixed point (a frame's settle phase on the virtual clock) sees every result appear
+  // there, never in between, however the threads are scheduled. Jobs still queued
+  // when the worker goes run all the same.
+  void hold(bool on);
   bool onWorkerThread() const;
 
  private:
@@ -37,6 +42,8 @@ class SerialWorker {
   std::deque<std::function<void()>> jobs_;
   bool busy_ = false;
   bool stopping_ = false;
+  bool held_ = false;
+  bool releasing_ = false;  // a drain() lets held jobs run
   std::thread thread_;
 };
 

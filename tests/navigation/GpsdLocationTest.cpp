@@ -18,9 +18,9 @@ bool onPath(const char* program) {
   return std::system(cmd.c_str()) == 0;
 }
 
-// Polls (bounded) until the status is no longer initializing.
-LocationStatus settle(GpsdLocation& loc, LocationStatus until) {
-  for (int i = 0; i < 300 && loc.status() != until && loc.status() != LocationStatus::Failed; ++i)
+// Polls (bounded: `tenths` tenths of a second) until the status is no longer initializing.
+LocationStatus settle(GpsdLocation& loc, LocationStatus until, int tenths = 300) {
+  for (int i = 0; i < tenths && loc.status() != until && loc.status() != LocationStatus::Failed; ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
   return loc.status();
 }
@@ -54,11 +54,13 @@ class Gpsfake : public ::testing::Test {
 };
 
 TEST_F(Gpsfake, ReportsTheReplayedFixes) {
-  // gpsd needs a moment to listen: reconnect until it answers.
-  for (int attempt = 0; attempt < 20; ++attempt) {
+  // gpsd needs a moment to listen: reconnect until it answers. The log repeats a
+  // fix every few seconds, so an attempt that has none after 5 s will not get one;
+  // all attempts together stay within a minute.
+  for (int attempt = 0; attempt < 10; ++attempt) {
     GpsdLocation loc("localhost", port);
     loc.start(0.1f, 0.1f);
-    if (settle(loc, LocationStatus::Running) != LocationStatus::Running) {
+    if (settle(loc, LocationStatus::Running, 50) != LocationStatus::Running) {
       std::this_thread::sleep_for(std::chrono::milliseconds(250));
       continue;
     }

@@ -230,5 +230,30 @@ TEST_F(LocalDatabaseTest, CompletionFlagHandsOffToThePollingThread) {
   }
 }
 
+TEST_F(LocalDatabaseTest, HeldRequestsAnswerOnlyInsideDrain) {
+  // The virtual clock's settle point: however quick the worker, an answer appears in
+  // drain() and not before; a request made by an answer is answered in the same drain.
+  LocalDatabase db(LocalDatabase::Options{.seed = json{{"a", 1}, {"b", 2}}});
+  db.holdUntilDrain(true);
+  std::atomic<int> answered{0};
+  db.read({"a"}, [&](const DbRead&) {
+    answered.fetch_add(1);
+    db.read({"b"}, [&](const DbRead&) { answered.fetch_add(1); });
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));  // ample time for an unheld worker
+  EXPECT_EQ(answered.load(), 0);
+  db.drain();
+  EXPECT_EQ(answered.load(), 2);
+  // Let go, requests run at once again; held ones still queued run before the worker goes.
+  db.holdUntilDrain(false);
+  EXPECT_EQ(readNow(db, {"b"}).snapshot.value(), json(2));
+  {
+    LocalDatabase last(LocalDatabase::Options{.seed = json{{"a", 1}}});
+    last.holdUntilDrain(true);
+    last.read({"a"}, [&](const DbRead&) { answered.fetch_add(1); });
+  }
+  EXPECT_EQ(answered.load(), 3);
+}
+
 }  // namespace
 }  // namespace horror

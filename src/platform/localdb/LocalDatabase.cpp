@@ -90,4 +90,6 @@ std::string LocalDatabase::pushKey() { return keys_.next(); }
 
 void LocalDatabase::drain() { worker_->drain(); }
 
+void LocalDatabase::holdUntilDrain(bool on) { worker_->hold(on); }
+
 }  // namespace horror

@@ -38,6 +38,7 @@ class LocalDatabase : public DatabaseBackend {
   void write(const std::vector<std::string>& path, json value, std::function<void(const DbWrite&)> done) override;
   std::string pushKey() override;
   void drain() override;
+  void holdUntilDrain(bool on) override;
 
   // Empty when the tree was loaded (or started empty); otherwise why every request fails.
   std::string openError() const;

@@ -1,8 +1,8 @@
 #include "platform/rest/RestDatabase.h"
 
-#include <mutex>
-
 #include <curl/curl.h>
+
+#include <mutex>
 
 namespace horror {
 
@@ -201,5 +201,7 @@ void RestDatabase::write(const std::vector<std::string>& path, json value, std::
 std::string RestDatabase::pushKey() { return keys_.next(); }
 
 void RestDatabase::drain() { worker_->drain(); }
+
+void RestDatabase::holdUntilDrain(bool on) { worker_->hold(on); }
 
 }  // namespace horror

@@ -31,7 +31,7 @@ class RestDatabase : public DatabaseBackend {
     bool allowTokenOverPlainHttp = false;
     std::chrono::milliseconds connectTimeout{10'000};
     std::chrono::milliseconds totalTimeout{30'000};  // the whole request, answer included
-    std::string caBundle{};  // a PEM file of trusted roots; empty uses the system's
+    std::string caBundle{};                          // a PEM file of trusted roots; empty uses the system's
     std::size_t maxAnswerBytes = 64u << 20;
   };
 
@@ -42,6 +42,7 @@ class RestDatabase : public DatabaseBackend {
   void write(const std::vector<std::string>& path, json value, std::function<void(const DbWrite&)> done) override;
   std::string pushKey() override;
   void drain() override;
+  void holdUntilDrain(bool on) override;
 
  private:
   struct Answer {

@@ -307,7 +307,7 @@ void add(ScriptCommandInfo info) { ScriptCommands::global().add(std::move(info))
          GameObject* o = h.engine().findAny(l.args[0]);
          bool want = *boolean(l.args[1]);
          bool is = o && o->activeInHierarchy();
-         if (!o && want) return "no object " + quote(l.args[0]);
+         if (!o && want) return "no object " + quote(l.args[0]) + " (scene " + h.engine().activeSceneName() + ")";
          if (is != want) return quote(l.args[0]) + " is " + (is ? "active" : "inactive");
          return std::nullopt;
        },
