@@ -6,7 +6,7 @@
 
 #include <algorithm>
 
-#include "../support/RecordingDatabase.h"
+#include "../support/FakeDatabase.h"
 #include "course/CourseStore.h"
 #include "operator/DuplicateCheck.h"
 #include "platform/Engine.h"
@@ -22,7 +22,7 @@ class OperatorFixture : public ::testing::Test {
   static constexpr int kSecond = 60;  // frames of the virtual clock
 
   void boot(json tree = json::object()) {
-    db = std::make_shared<RecordingDatabase>(std::move(tree));
+    db = std::make_shared<FakeDatabase>(std::move(tree));
     EngineConfig c;
     c.scenePaths = {std::filesystem::path(HORROR_TEST_DIR) / "scenes"};
     c.log = std::make_shared<Log>();
@@ -75,7 +75,7 @@ class OperatorFixture : public ::testing::Test {
     return false;
   }
 
-  std::shared_ptr<RecordingDatabase> db;
+  std::shared_ptr<FakeDatabase> db;
   std::unique_ptr<Engine> engine;
 };
 

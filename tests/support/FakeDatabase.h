@@ -1,6 +1,8 @@
-// A database backend for tests: one JSON tree in memory, continuations run on a
-// worker thread as with the real backends. Reads can be made to fail by path
-// prefix, or held until released (an outstanding read).
+// A database backend for tests: one JSON tree in memory that reads answer from
+// and writes apply to, every write also recorded in issue order, every
+// continuation run on its own worker thread (as the real backends do). Reads and
+// writes can be made to fail by path prefix, and held until released (an
+// outstanding request).
 #pragma once
 
 #include <algorithm>
@@ -9,9 +11,12 @@
 #include <deque>
 #include <functional>
 #include <mutex>
-#include <set>
+#include <sstream>
+#include <string>
 #include <thread>
+#include <vector>
 
+#include "operator/CourseWrites.h"
 #include "platform/Database.h"
 
 namespace horror::test {
@@ -23,7 +28,7 @@ class FakeDatabase : public DatabaseBackend {
     {
       std::lock_guard lock(mutex_);
       stop_ = true;
-      holding_ = false;
+      held_ = false;
     }
     wake_.notify_all();
     worker_.join();
@@ -32,78 +37,108 @@ class FakeDatabase : public DatabaseBackend {
   void read(const std::vector<std::string>& path, std::function<void(const DbRead&)> done) override {
     enqueue([this, path, done = std::move(done)] {
       DbRead r;
-      std::string joined = join(path);
-      bool failing;
       {
         std::lock_guard lock(mutex_);
-        failing = std::any_of(failing_.begin(), failing_.end(),
-                              [&](const std::string& p) { return joined.rfind(p, 0) == 0; });
         ++reads_;
-      }
-      if (failing) {
-        r.error = "HTTP 503";
-      } else {
-        r.ok = true;
-        std::lock_guard lock(mutex_);
-        r.snapshot = DataSnapshot(path.empty() ? "" : path.back(), at(path));
+        if (matches(failReads_, path)) {
+          r.error = "HTTP 503";
+        } else {
+          r.ok = true;
+          r.snapshot = DataSnapshot(path.empty() ? "" : path.back(), at(path));
+        }
       }
       done(r);
     });
   }
+
   void write(const std::vector<std::string>& path, json value, std::function<void(const DbWrite&)> done) override {
+    {
+      std::lock_guard lock(mutex_);
+      writes_.push_back({path, value.is_string() ? value.get<std::string>() : value.dump()});
+    }
     enqueue([this, path, value = std::move(value), done = std::move(done)] {
+      DbWrite w;
       {
         std::lock_guard lock(mutex_);
-        json* node = &tree_;
-        for (auto& k : path) {
-          if (!node->is_object()) *node = json::object();
-          node = &(*node)[k];
+        if (matches(failWrites_, path)) {
+          w.error = "permission denied";
+        } else {
+          json* node = &tree_;
+          for (auto& k : path) {
+            if (!node->is_object()) *node = json::object();
+            node = &(*node)[k];
+          }
+          *node = value;
+          w.ok = true;
         }
-        *node = value;
       }
-      DbWrite w;
-      w.ok = true;
       done(w);
     });
   }
+
   std::string pushKey() override {
     std::lock_guard lock(mutex_);
     char buf[24];
-    std::snprintf(buf, sizeof buf, "-Fake%015d", ++pushes_);
+    std::snprintf(buf, sizeof buf, "-Push%015d", ++pushes_);
     return buf;
   }
+
   void drain() override {
     std::unique_lock lock(mutex_);
-    idle_.wait(lock, [this] { return (queue_.empty() && !busy_) || holding_; });
+    idle_.wait(lock, [this] { return (queue_.empty() && !busy_) || held_; });
   }
 
-  // Reads below this path (joined with "/") fail from now on.
-  void failBelow(std::string prefix) {
+  // Requests below `prefix` (keys from the root) fail from now on.
+  void failReadsBelow(std::vector<std::string> prefix) {
     std::lock_guard lock(mutex_);
-    failing_.insert(std::move(prefix));
+    failReads_.push_back(std::move(prefix));
+  }
+  // The same with the keys joined by "/" ("pacakge/pk/set").
+  void failBelow(const std::string& joined) {
+    std::vector<std::string> keys;
+    std::string key;
+    std::istringstream in(joined);
+    while (std::getline(in, key, '/')) keys.push_back(key);
+    failReadsBelow(std::move(keys));
+  }
+  void failWritesBelow(std::vector<std::string> prefix) {
+    std::lock_guard lock(mutex_);
+    failWrites_.push_back(std::move(prefix));
   }
   // While held, requests queue up and nothing completes.
   void hold(bool on) {
     {
       std::lock_guard lock(mutex_);
-      holding_ = on;
+      held_ = on;
     }
     wake_.notify_all();
   }
-  int reads() const {
+  WriteList writes() const {
     std::lock_guard lock(mutex_);
-    return reads_;
+    return writes_;
+  }
+  void clearWrites() {
+    std::lock_guard lock(mutex_);
+    writes_.clear();
   }
   json tree() const {
     std::lock_guard lock(mutex_);
     return tree_;
   }
+  int pushes() const {
+    std::lock_guard lock(mutex_);
+    return pushes_;
+  }
+  int reads() const {
+    std::lock_guard lock(mutex_);
+    return reads_;
+  }
 
  private:
-  static std::string join(const std::vector<std::string>& p) {
-    std::string s;
-    for (auto& k : p) s += (s.empty() ? "" : "/") + k;
-    return s;
+  static bool matches(const std::vector<std::vector<std::string>>& prefixes, const std::vector<std::string>& path) {
+    for (auto& p : prefixes)
+      if (p.size() <= path.size() && std::equal(p.begin(), p.end(), path.begin())) return true;
+    return false;
   }
   json at(const std::vector<std::string>& path) const {
     const json* node = &tree_;
@@ -123,8 +158,8 @@ class FakeDatabase : public DatabaseBackend {
   void run() {
     std::unique_lock lock(mutex_);
     while (true) {
-      wake_.wait(lock, [this] { return stop_ || (!queue_.empty() && !holding_); });
-      if (queue_.empty() || (stop_ && holding_)) {
+      wake_.wait(lock, [this] { return stop_ || (!queue_.empty() && !held_); });
+      if (queue_.empty()) {
         if (stop_) return;
         continue;
       }
@@ -143,9 +178,10 @@ class FakeDatabase : public DatabaseBackend {
   std::condition_variable wake_, idle_;
   std::deque<std::function<void()>> queue_;
   json tree_;
-  std::set<std::string> failing_;
-  bool stop_ = false, holding_ = false, busy_ = false;
-  int reads_ = 0, pushes_ = 0;
+  WriteList writes_;
+  std::vector<std::vector<std::string>> failReads_, failWrites_;
+  bool stop_ = false, held_ = false, busy_ = false;
+  int pushes_ = 0, reads_ = 0;
   std::thread worker_;
 };
 
