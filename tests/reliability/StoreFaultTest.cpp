@@ -15,6 +15,7 @@
 #include <thread>
 
 #include "../platform/TestEngine.h"
+#include "../support/KilledWriter.h"
 #include "Figures.h"
 #include "platform/Registry.h"
 #include "platform/sqlite/SqliteKeyValueStore.h"
@@ -113,23 +114,10 @@ TEST(StoreFaults, EngineKilledAtRandomFramesKeepsEveryCommittedFrame) {
     SCOPED_TRACE("kill " + std::to_string(run) + " of seed " + std::to_string(seed));
     TempDir dir;
     const fs::path path = dir.path / "kv.db";
-    int fds[2];
-    ASSERT_EQ(pipe(fds), 0);
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-      close(fds[0]);
-      runWriter(path, fds[1]);
-    }
-    close(fds[1]);
-    std::this_thread::sleep_for(std::chrono::microseconds(killAfterUs(random)));
-    ASSERT_EQ(kill(child, SIGKILL), 0);
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFSIGNALED(status)) << "the writer ended by itself, status " << status;
-    std::int32_t reported = 0, value = 0;
-    while (read(fds[0], &value, sizeof value) == sizeof value) reported = value;
-    close(fds[0]);
+    const auto writer = test::killWriterAfter([&](int report) { runWriter(path, report); },
+                                              std::chrono::microseconds(killAfterUs(random)));
+    ASSERT_TRUE(writer.killed) << writer.why;
+    const std::int32_t reported = writer.reported;
 
     if (fs::exists(path)) {
       ASSERT_EQ(integrity(path), "ok");

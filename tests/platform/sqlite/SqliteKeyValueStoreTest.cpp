@@ -1,5 +1,3 @@
-#include "platform/sqlite/SqliteKeyValueStore.h"
-
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sqlite3.h>
@@ -19,6 +17,9 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "../../support/KilledWriter.h"
+#include "platform/sqlite/SqliteKeyValueStore.h"
 
 namespace horror {
 namespace {
@@ -58,7 +59,8 @@ class RawDb {
   std::string query(const char* sql, std::string_view bind = {}) const {
     sqlite3_stmt* stmt = nullptr;
     std::string out;
-    if (sqlite3_prepare_v2(db_, sql, -1, &stmt, nullptr) != SQLITE_OK) return "error: " + std::string(sqlite3_errmsg(db_));
+    if (sqlite3_prepare_v2(db_, sql, -1, &stmt, nullptr) != SQLITE_OK)
+      return "error: " + std::string(sqlite3_errmsg(db_));
     if (!bind.empty()) sqlite3_bind_text(stmt, 1, bind.data(), static_cast<int>(bind.size()), SQLITE_TRANSIENT);
     if (sqlite3_step(stmt) == SQLITE_ROW && sqlite3_column_text(stmt, 0)) {
       out = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0));
@@ -86,7 +88,7 @@ struct SemanticsCase {
   const char* name;
   std::function<void(KeyValueStore&)> act;
   std::string key;
-  std::string text;  // expected getString(key)
+  std::string text;     // expected getString(key)
   std::int32_t number;  // expected getInt(key)
 };
 
@@ -96,21 +98,57 @@ const SemanticsCase kSemantics[] = {
     {"missing key", [](KeyValueStore&) {}, "none", "", 0},
     {"text", [](KeyValueStore& s) { s.setString("t", "값 1"); }, "t", "값 1", 0},
     {"integer", [](KeyValueStore& s) { s.setInt("i", -7); }, "i", "", -7},
-    {"text replaced by integer", [](KeyValueStore& s) { s.setString("k", "12"); s.setInt("k", 5); }, "k", "", 5},
-    {"integer replaced by text", [](KeyValueStore& s) { s.setInt("k", 5); s.setString("k", "5"); }, "k", "5", 0},
-    {"integer overwritten", [](KeyValueStore& s) { s.setInt("k", 1); s.setInt("k", 2); }, "k", "", 2},
-    {"changed and changed back", [](KeyValueStore& s) { s.setInt("k", 1); s.flush(); s.setInt("k", 2); s.setInt("k", 1); },
+    {"text replaced by integer",
+     [](KeyValueStore& s) {
+       s.setString("k", "12");
+       s.setInt("k", 5);
+     },
+     "k", "", 5},
+    {"integer replaced by text",
+     [](KeyValueStore& s) {
+       s.setInt("k", 5);
+       s.setString("k", "5");
+     },
+     "k", "5", 0},
+    {"integer overwritten",
+     [](KeyValueStore& s) {
+       s.setInt("k", 1);
+       s.setInt("k", 2);
+     },
+     "k", "", 2},
+    {"changed and changed back",
+     [](KeyValueStore& s) {
+       s.setInt("k", 1);
+       s.flush();
+       s.setInt("k", 2);
+       s.setInt("k", 1);
+     },
      "k", "", 1},
-    {"text overwritten by empty", [](KeyValueStore& s) { s.setString("k", "long value"); s.setString("k", ""); }, "k", "",
-     0},
+    {"text overwritten by empty",
+     [](KeyValueStore& s) {
+       s.setString("k", "long value");
+       s.setString("k", "");
+     },
+     "k", "", 0},
     {"integer limits", [](KeyValueStore& s) { s.setInt("k", std::numeric_limits<std::int32_t>::min()); }, "k", "",
      std::numeric_limits<std::int32_t>::min()},
     {"empty key", [](KeyValueStore& s) { s.setInt("", 3); }, "", "", 3},
     {"quotes and NUL in key and value", [](KeyValueStore& s) { s.setString(kNasty, kNasty); }, kNasty, kNasty, 0},
     {"deleteAll removes flushed keys",
-     [](KeyValueStore& s) { s.setInt("k", 4); s.flush(); s.setInt("other", 1); s.deleteAll(); }, "k", "", 0},
-    {"set after deleteAll", [](KeyValueStore& s) { s.setInt("k", 4); s.deleteAll(); s.setString("k", "new"); }, "k",
-     "new", 0},
+     [](KeyValueStore& s) {
+       s.setInt("k", 4);
+       s.flush();
+       s.setInt("other", 1);
+       s.deleteAll();
+     },
+     "k", "", 0},
+    {"set after deleteAll",
+     [](KeyValueStore& s) {
+       s.setInt("k", 4);
+       s.deleteAll();
+       s.setString("k", "new");
+     },
+     "k", "new", 0},
 };
 
 TEST(SqliteKeyValueStore, SemanticsSurviveReopening) {
@@ -209,7 +247,9 @@ const sqlite3_io_methods kFaultyMethods = {
     [](sqlite3_file* f, int o, int n, int fl) { return realMethods(f)->xShmLock(faulty(f)->real(), o, n, fl); },
     [](sqlite3_file* f) { realMethods(f)->xShmBarrier(faulty(f)->real()); },
     [](sqlite3_file* f, int d) { return realMethods(f)->xShmUnmap(faulty(f)->real(), d); },
-    [](sqlite3_file* f, sqlite3_int64 o, int n, void** p) { return realMethods(f)->xFetch(faulty(f)->real(), o, n, p); },
+    [](sqlite3_file* f, sqlite3_int64 o, int n, void** p) {
+      return realMethods(f)->xFetch(faulty(f)->real(), o, n, p);
+    },
     [](sqlite3_file* f, sqlite3_int64 o, void* p) { return realMethods(f)->xUnfetch(faulty(f)->real(), o, p); },
 };
 
@@ -341,7 +381,8 @@ std::int32_t expectedSlot(std::int32_t n, std::int32_t m) {
 
 [[noreturn]] void crashWriter(const fs::path& path, int report) {
   try {
-    SqliteKeyValueStore store(path, [](std::string_view) {}, 2ms);
+    SqliteKeyValueStore store(
+        path, [](std::string_view) {}, 2ms);
     const auto start = std::chrono::steady_clock::now();
     std::int32_t reported = 0;
     for (std::int32_t i = 1;; ++i) {
@@ -369,24 +410,10 @@ TEST(SqliteKeyValueStore, KilledWriterLeavesEveryReportedFlush) {
     SCOPED_TRACE("run " + std::to_string(run) + " of seed " + std::to_string(seed));
     TempDir dir;
     const auto path = dir.path() / "kv.db";
-    int fds[2];
-    ASSERT_EQ(pipe(fds), 0);
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-      close(fds[0]);
-      crashWriter(path, fds[1]);
-    }
-    close(fds[1]);
-    std::this_thread::sleep_for(std::chrono::milliseconds(killAfterMs(random)));
-    ASSERT_EQ(kill(child, SIGKILL), 0);
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFSIGNALED(status)) << "the writer ended by itself, status " << status;
-
-    std::int32_t reported = 0, value = 0;
-    while (read(fds[0], &value, sizeof value) == sizeof value) reported = value;
-    close(fds[0]);
+    const auto writer = test::killWriterAfter([&](int report) { crashWriter(path, report); },
+                                              std::chrono::milliseconds(killAfterMs(random)));
+    ASSERT_TRUE(writer.killed) << writer.why;
+    const std::int32_t reported = writer.reported;
 
     if (fs::exists(path)) {
       ASSERT_EQ(RawDb(path).query("PRAGMA integrity_check"), "ok");
