@@ -1,24 +1,22 @@
 // An interface image that blinks slowly for as long as it exists: 2 s in, 2 s out.
 #pragma once
 
-#include "platform/Component.h"
+#include "effects/AlphaBlink.h"
 #include "platform/Handle.h"
 #include "platform/ui/Image.h"
 
 namespace horror {
 
-class FadeImage : public Component {
+class FadeImage : public AlphaBlink {
  public:
-  static constexpr float kRateIn = 0.5f;   // alpha per second
+  static constexpr float kRateIn = 0.5f;  // alpha per second
   static constexpr float kRateOut = 0.5f;
 
-  void FadeTextToFullAlpha() { startRoutine(toFull()); }
-  void FadeTextToZero() { startRoutine(toZero()); }
-  void onCreate() override;
+  FadeImage() : AlphaBlink(kRateIn, kRateOut) {}
 
  private:
-  Routine toFull();
-  Routine toZero();
+  void attach() override;
+  Color* blinking() override { return image_ ? &image_->color : nullptr; }
   ComponentRef<Image> image_;
 };
 

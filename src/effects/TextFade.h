@@ -1,24 +1,22 @@
 // A text that blinks for as long as it exists: 2 s in, 1 s out.
 #pragma once
 
-#include "platform/Component.h"
+#include "effects/AlphaBlink.h"
 #include "platform/Handle.h"
 #include "platform/ui/Text.h"
 
 namespace horror {
 
-class TextFade : public Component {
+class TextFade : public AlphaBlink {
  public:
-  static constexpr float kRateIn = 0.5f;   // alpha per second
+  static constexpr float kRateIn = 0.5f;  // alpha per second
   static constexpr float kRateOut = 1.0f;
 
-  void FadeTextToFullAlpha() { startRoutine(toFull()); }
-  void FadeTextToZero() { startRoutine(toZero()); }
-  void onCreate() override;
+  TextFade() : AlphaBlink(kRateIn, kRateOut) {}
 
  private:
-  Routine toFull();
-  Routine toZero();
+  void attach() override;
+  Color* blinking() override { return text_ ? &text_->color : nullptr; }
   ComponentRef<Text> text_;
 };
 
