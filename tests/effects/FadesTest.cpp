@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "../platform/TestEngine.h"
 #include "effects/FadeImage.h"
 #include "effects/FadeSprite.h"
 #include "effects/TextFade.h"
@@ -17,15 +18,7 @@
 namespace horror {
 namespace {
 
-std::unique_ptr<Engine> engineWith(const std::string& sceneText) {
-  auto e = std::make_unique<Engine>();
-  e->log().setStderr(false);
-  e->log().setCapture(true);
-  auto r = SceneLoader(*e).loadText(sceneText, "T", "T", HORROR_TEST_DIR "/scenes");
-  EXPECT_TRUE(r.scene) << r.error;
-  if (r.scene) e->setScene(std::move(r.scene));
-  return e;
-}
+using test::engineWith;
 
 // Frames of the first rise (alpha going up from 0) and of the fall that follows.
 std::pair<int, int> blinkFrames(Engine& e, const std::function<float()>& alpha) {
@@ -35,9 +28,12 @@ std::pair<int, int> blinkFrames(Engine& e, const std::function<float()>& alpha) 
   for (int frame = 0; frame < 1000; ++frame) {
     e.step();
     float a = alpha();
-    if (a > last && falling == 0) ++rising;
-    else if (a < last) ++falling;
-    else if (falling > 0) break;  // rising again
+    if (a > last && falling == 0)
+      ++rising;
+    else if (a < last)
+      ++falling;
+    else if (falling > 0)
+      break;  // rising again
     last = a;
   }
   return {rising, falling};
@@ -50,8 +46,8 @@ TEST(FadesTest, BlinkCyclesAtSixtyFramesPerSecond) {
   } cases[] = {{"FadeImage", 120, 120}, {"TextFade", 120, 60}};
   for (auto& c : cases) {
     bool image = std::string(c.type) == "FadeImage";
-    auto e = engineWith(std::string(R"({"objects":[{"name":"X","components":[{"type":")") +
-                        (image ? "Image" : "Text") + R"("},{"type":")" + c.type + R"("}]}]})");
+    auto e = engineWith(std::string(R"({"objects":[{"name":"X","components":[{"type":")") + (image ? "Image" : "Text") +
+                        R"("},{"type":")" + c.type + R"("}]}]})");
     GameObject* x = e->find("X");
     auto alpha = [&]() { return image ? x->getComponent<Image>()->color.a : x->getComponent<Text>()->color.a; };
     auto [up, down] = blinkFrames(*e, alpha);
@@ -82,7 +78,8 @@ TEST(FadesTest, FadeSpriteHoldsFadesAndRemoves) {
 }
 
 TEST(FadesTest, FadeSpriteWithoutPictureOnlyHides) {
-  auto e = engineWith(R"({"objects":[{"name":"B","components":[{"type":"FadeSprite","fadeTime":0,"isNotAudio":true}]}]})");
+  auto e =
+      engineWith(R"({"objects":[{"name":"B","components":[{"type":"FadeSprite","fadeTime":0,"isNotAudio":true}]}]})");
   for (int i = 0; i < 80; ++i) e->step();
   GameObject* b = e->findAny("B");
   ASSERT_NE(b, nullptr);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "../platform/TestEngine.h"
 #include "minigames/BearGyro.h"
 #include "minigames/GyroCamera.h"
 #include "minigames/ShakeCoke.h"
@@ -12,15 +13,7 @@
 namespace horror {
 namespace {
 
-std::unique_ptr<Engine> engineWith(const std::string& sceneText) {
-  auto e = std::make_unique<Engine>();
-  e->log().setStderr(false);
-  e->log().setCapture(true);
-  auto r = SceneLoader(*e).loadText(sceneText, "T", "T", HORROR_TEST_DIR "/scenes");
-  EXPECT_TRUE(r.scene) << r.error;
-  if (r.scene) e->setScene(std::move(r.scene));
-  return e;
-}
+using test::engineWith;
 
 constexpr const char* kFlow = R"({"name":"Flowchart","components":[{"type":"Flowchart",
   "blocks":[{"name":"GyroComplete","commands":[{"log":"upright"}]},
@@ -39,7 +32,9 @@ TEST(GyroCameraTest, GuideLinesByNameAndContactKind) {
   e->step();
   auto* g = e->findAny("Cam")->getComponent<GyroCamera>();
   auto* text = e->find("Guide")->getComponent<Text>();
-  auto touch = [&](const char* name, bool trigger) { g->onContactStay(Contact{Contact::Dimension::Three, trigger, e->find(name)->ref()}); };
+  auto touch = [&](const char* name, bool trigger) {
+    g->onContactStay(Contact{Contact::Dimension::Three, trigger, e->find(name)->ref()});
+  };
 
   touch("Door", false);
   EXPECT_EQ(text->text, "start");  // before RayStarted
@@ -54,7 +49,8 @@ TEST(GyroCameraTest, GuideLinesByNameAndContactKind) {
       {"Vase", false, nullptr},
       {"chest03", true, nullptr},  // triggers check only the laptop
       {"Laptop_white_off", true, "비밀번호를 찾고 노트북을 터치하여 입력하라, 비밀번호는 방의 왼쪽과 오른쪽 벽에 있다"},
-      {"chest03", false, "상자를 터치하여 상자의 암호를 입력하라, 암호를 입력하면 상자가 열리고 열쇠를 얻을 수 있을 것이다"},
+      {"chest03", false,
+       "상자를 터치하여 상자의 암호를 입력하라, 암호를 입력하면 상자가 열리고 열쇠를 얻을 수 있을 것이다"},
   };
   for (auto& c : cases) {
     std::string before = text->text;
@@ -111,7 +107,8 @@ TEST(ShakeCokeTest, IntervalAndThreshold) {
   } cases[] = {{2.0f, 1.5f, true}, {1.99f, 1.5f, false}, {5.0f, 0.5f, false}};
   for (auto& c : cases) {
     auto e = engineWith(std::string(R"({"objects":[{"name":"S","components":[{"type":"ShakeCoke","fc":"Flowchart",
-        "shakeDetectionThreshold":2,"minShakeInterval":1}]},)") + kFlow + "]}");
+        "shakeDetectionThreshold":2,"minShakeInterval":1}]},)") +
+                        kFlow + "]}");
     auto& acc = dynamic_cast<ScriptedAccelerometer&>(e->accelerometer());
     acc.set({0, 0, -1});
     while (e->clock().time() + 1e-9 < c.atSeconds - 1.0 / 60) e->step();

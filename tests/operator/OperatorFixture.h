@@ -6,6 +6,7 @@
 
 #include <algorithm>
 
+#include "../platform/TestEngine.h"
 #include "../support/FakeDatabase.h"
 #include "course/CourseStore.h"
 #include "operator/DuplicateCheck.h"
@@ -65,15 +66,8 @@ class OperatorFixture : public ::testing::Test {
   void tap(const std::string& path) { object(path).getComponent<Button>()->click(); }
   CourseStore& course() { return *CourseStore::instance; }
   DuplicateCheck& checks() { return *object("Canvas/Editor").getComponent<DuplicateCheck>(); }
-  bool logHas(const std::string& line) const {
-    auto l = engine->log().captured();
-    return std::find(l.begin(), l.end(), line) != l.end();
-  }
-  bool logContains(const std::string& part) const {
-    for (auto& l : engine->log().captured())
-      if (l.find(part) != std::string::npos) return true;
-    return false;
-  }
+  bool logHas(const std::string& line) const { return test::logged(*engine, line); }
+  bool logContains(const std::string& part) const { return test::logContains(*engine, part); }
 
   std::shared_ptr<FakeDatabase> db;
   std::unique_ptr<Engine> engine;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "TestEngine.h"
 #include "platform/Engine.h"
 #include "platform/Registry.h"
 #include "platform/Scene.h"
@@ -20,14 +21,7 @@ class ContactProbe : public Component {
 };
 HORROR_COMPONENT(ContactProbe) {}
 
-std::unique_ptr<Engine> engineWith(const std::string& sceneText) {
-  auto e = std::make_unique<Engine>();
-  e->log().setStderr(false);
-  auto r = SceneLoader(*e).loadText(sceneText, "T", "T", HORROR_TEST_DIR "/scenes");
-  EXPECT_TRUE(r.scene) << r.error;
-  if (r.scene) e->setScene(std::move(r.scene));
-  return e;
-}
+using test::engineWith;
 
 Shape3D box(Vec3 c, Vec3 half, Quat r = {}) {
   Shape3D s;
@@ -95,9 +89,9 @@ TEST(Physics2DTest, ContactsPointQueryAndSelfWiring) {
   EXPECT_EQ(world.overlapPoint({3, 3}), nullptr);
   for (int i = 0; i < 120; ++i) e->step();
   auto* ball = e->find("Ball")->getComponent<ContactProbe>();
-  EXPECT_EQ(ball->enters, 2);   // the zone, then the ground
+  EXPECT_EQ(ball->enters, 2);  // the zone, then the ground
   EXPECT_EQ(ball->triggers, 1);
-  EXPECT_GT(ball->stays, 10);   // resting on the ground
+  EXPECT_GT(ball->stays, 10);  // resting on the ground
   EXPECT_NEAR(e->find("Ball")->transform.position.y, 0.75f, 0.02f);
 }
 

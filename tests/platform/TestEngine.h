@@ -2,6 +2,8 @@
 // and a recorder component that appends every hook it receives to a list.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <memory>
 #include <string>
 #include <vector>
@@ -29,6 +31,16 @@ inline void loadText(Engine& e, const std::string& text, const std::string& name
   e.setScene(std::move(r.scene));
 }
 
+// An engine (makeEngine) with `text` loaded as the scene "T", its pictures looked
+// up under tests/scenes; the test fails when the text does not load.
+inline std::unique_ptr<Engine> engineWith(const std::string& text) {
+  auto e = makeEngine();
+  auto r = SceneLoader(*e).loadText(text, "T", "T", HORROR_TEST_DIR "/scenes");
+  EXPECT_TRUE(r.scene) << r.error;
+  if (r.scene) e->setScene(std::move(r.scene));
+  return e;
+}
+
 inline void steps(Engine& e, int n) {
   for (int i = 0; i < n; ++i) e.step();
 }
@@ -36,6 +48,13 @@ inline void steps(Engine& e, int n) {
 inline bool logged(Engine& e, const std::string& line) {
   for (auto& l : e.log().captured())
     if (l == line) return true;
+  return false;
+}
+
+// Whether a captured log line holds `part`.
+inline bool logContains(Engine& e, const std::string& part) {
+  for (auto& l : e.log().captured())
+    if (l.find(part) != std::string::npos) return true;
   return false;
 }
 

@@ -9,6 +9,7 @@
 #include <deque>
 #include <mutex>
 
+#include "../platform/TestEngine.h"
 #include "platform/Engine.h"
 #include "platform/Http.h"
 #include "platform/MemoryKeyValueStore.h"
@@ -96,15 +97,8 @@ class RunFixture : public ::testing::Test {
     for (int i = 0; i < limit && !done(); ++i) engine->step();
     return done();
   }
-  bool logged(const std::string& line) const {
-    auto l = engine->log().captured();
-    return std::find(l.begin(), l.end(), line) != l.end();
-  }
-  bool logContains(const std::string& part) const {
-    for (auto& l : engine->log().captured())
-      if (l.find(part) != std::string::npos) return true;
-    return false;
-  }
+  bool logged(const std::string& line) const { return test::logged(*engine, line); }
+  bool logContains(const std::string& part) const { return test::logContains(*engine, part); }
   template <class T>
   T& component(const std::string& path) {
     GameObject* o = engine->findAny(path);

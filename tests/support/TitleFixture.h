@@ -6,6 +6,8 @@
 
 #include <algorithm>
 
+#include "../platform/TestEngine.h"
+#include "FakeDatabase.h"
 #include "course/CourseStore.h"
 #include "course/SampleCourse.h"
 #include "platform/Engine.h"
@@ -14,7 +16,6 @@
 #include "progress/GameManager.h"
 #include "progress/SaveManager.h"
 #include "progress/SceneMgr.h"
-#include "FakeDatabase.h"
 
 namespace horror::test {
 
@@ -83,15 +84,8 @@ class TitleFixture : public ::testing::Test {
   }
   CourseStore& course() { return *CourseStore::instance; }
   InputField& field() { return *engine->find("Canvas/Code")->getComponent<InputField>(); }
-  bool logHas(const std::string& line) const {
-    auto l = engine->log().captured();
-    return std::find(l.begin(), l.end(), line) != l.end();
-  }
-  bool logContains(const std::string& part) const {
-    for (auto& l : engine->log().captured())
-      if (l.find(part) != std::string::npos) return true;
-    return false;
-  }
+  bool logHas(const std::string& line) const { return test::logged(*engine, line); }
+  bool logContains(const std::string& part) const { return test::logContains(*engine, part); }
   // Types a code and confirms, as the players do.
   void confirm(const std::string& code) {
     field().setTextWithoutNotify(code);
