@@ -87,15 +87,9 @@ json DatabaseTree::get(const std::vector<std::string>& path) const {
 }
 
 json DatabaseTree::getShallow(const std::vector<std::string>& path) const {
-  const json* node = &root_;
-  for (const auto& k : path) {
-    if (!node->is_object()) return nullptr;
-    auto it = node->find(k);
-    if (it == node->end()) return nullptr;
-    node = &*it;
-  }
+  const json* node = find(path);
+  if (!node) return nullptr;
   if (!node->is_object()) return *node;
-  if (node->empty()) return nullptr;
   json out = json::object();
   for (auto& [k, v] : node->items()) out[k] = v.is_object() ? json(true) : v;
   return out;
