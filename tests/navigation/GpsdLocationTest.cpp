@@ -1,5 +1,8 @@
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -18,6 +21,23 @@ bool onPath(const char* program) {
   return std::system(cmd.c_str()) == 0;
 }
 
+// A port nothing listens on now, from the kernel: a fixed pick from the ephemeral
+// range can be taken by any client socket on a busy machine.
+int freePort() {
+  int fd = socket(AF_INET, SOCK_STREAM, 0);
+  if (fd < 0) return 0;
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t len = sizeof a;
+  int port = 0;
+  if (bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
+      getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len) == 0)
+    port = ntohs(a.sin_port);
+  close(fd);
+  return port;
+}
+
 // Polls (bounded: `tenths` tenths of a second) until the status is no longer initializing.
 LocationStatus settle(GpsdLocation& loc, LocationStatus until, int tenths = 300) {
   for (int i = 0; i < tenths && loc.status() != until && loc.status() != LocationStatus::Failed; ++i)
@@ -32,7 +52,8 @@ class Gpsfake : public ::testing::Test {
     if (!GpsdLocation::available()) GTEST_SKIP() << "built without libgps";
     if (!onPath("gpsfake") || (!onPath("gpsd") && !std::filesystem::exists("/usr/sbin/gpsd")))
       GTEST_SKIP() << "gpsd / gpsfake not installed (scripts/setup.sh installs them)";
-    port = std::to_string(40000 + getpid() % 20000);
+    port = std::to_string(freePort());
+    ASSERT_NE(port, "0");
     const std::string log = std::string(HORROR_TEST_DIR) + "/navigation/data/walk.nmea";
     child = fork();
     if (child == 0) {
