@@ -92,9 +92,11 @@ int main(int argc, char** argv) {
   TargetDetector detector;
   std::vector<TargetModel> targets;
   std::vector<cv::Mat> tags, qrs;
+  std::vector<int> qrSides;  // each code's side in modules
   for (int t = 0; t < kTagCount; ++t) {
     tags.push_back(makeTagPicture(t));
     qrs.push_back(makeQrPicture(tagName(t)));
+    qrSides.push_back(qrModules(tagName(t)));
     targets.push_back(detector.makeTarget(tagName(t), tags.back(), 0.15));
   }
   SyntheticView view;
@@ -197,7 +199,7 @@ int main(int argc, char** argv) {
       // The same code read with its place given (the true outline): what the reading
       // can do when locating is perfect, so that the two failures can be told apart.
       {
-        const float n = static_cast<float>(qrModules(tagName(t))), q0 = -kQrQuietModules, q1 = n + kQrQuietModules;
+        const float n = static_cast<float>(qrSides[t]), q0 = -kQrQuietModules, q1 = n + kQrQuietModules;
         cv::Mat H =
             cv::getPerspectiveTransform(std::vector<cv::Point2f>{{q0, q0}, {q1, q0}, {q1, q1}, {q0, q1}}, q.corners);
         cv::Mat gray;
