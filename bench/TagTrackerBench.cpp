@@ -11,10 +11,10 @@
 #include <opencv2/features2d.hpp>
 #include <opencv2/imgproc.hpp>
 
-#include "platform/opencv/CameraArTracker.h"
-#include "platform/opencv/QrScanner.h"
-#include "platform/opencv/SyntheticView.h"
-#include "platform/opencv/TagArt.h"
+#include "platform/backends/opencv/CameraArTracker.h"
+#include "platform/backends/opencv/QrScanner.h"
+#include "platform/backends/opencv/SyntheticView.h"
+#include "platform/backends/opencv/TagArt.h"
 
 using namespace horror;
 

@@ -10,10 +10,10 @@
 
 #include "course/CourseSeed.h"
 #include "course/CourseStore.h"
-#include "platform/Engine.h"
-#include "platform/localdb/LocalDatabase.h"
-#include "platform/rest/RestDatabase.h"
-#include "platform/server/CourseServer.h"
+#include "platform/core/Engine.h"
+#include "platform/backends/localdb/LocalDatabase.h"
+#include "platform/backends/rest/RestDatabase.h"
+#include "platform/backends/server/CourseServer.h"
 #include "progress/GameManager.h"
 #include "progress/SaveManager.h"
 

@@ -12,7 +12,7 @@
 
 #include <httplib.h>
 
-#include "platform/server/CourseServer.h"
+#include "platform/backends/server/CourseServer.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 // loop of the same 1,000 virtual update calls (what any engine must pay at least).
 #include <benchmark/benchmark.h>
 
-#include "platform/Engine.h"
+#include "platform/core/Engine.h"
 
 namespace {
 

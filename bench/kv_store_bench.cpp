@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/sqlite/SqliteKeyValueStore.h"
+#include "platform/backends/sqlite/SqliteKeyValueStore.h"
 
 namespace {
 

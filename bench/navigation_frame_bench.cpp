@@ -3,9 +3,9 @@
 // frame of an empty scene, the runtime's own cost per frame.
 #include <benchmark/benchmark.h>
 
-#include "platform/Engine.h"
-#include "platform/ScriptedSensors.h"
-#include "platform/SimulatedArTracker.h"
+#include "platform/core/Engine.h"
+#include "platform/simulated/ScriptedSensors.h"
+#include "platform/simulated/SimulatedArTracker.h"
 
 namespace {
 

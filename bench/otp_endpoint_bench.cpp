@@ -11,9 +11,9 @@
 #include <mutex>
 #include <thread>
 
-#include "platform/Log.h"
-#include "platform/curl/MultipartBody.h"
-#include "platform/otp/OtpEndpoint.h"
+#include "platform/services/Log.h"
+#include "platform/backends/curl/MultipartBody.h"
+#include "platform/backends/otp/OtpEndpoint.h"
 
 namespace {
 

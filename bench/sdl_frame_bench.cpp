@@ -7,10 +7,10 @@
 #include <filesystem>
 #include <memory>
 
-#include "platform/Engine.h"
-#include "platform/flowchart/SayDialog.h"
-#include "platform/sdl/SdlWindow.h"
-#include "platform/sdl/XvfbDisplay.h"
+#include "platform/core/Engine.h"
+#include "platform/components/flowchart/SayDialog.h"
+#include "platform/backends/sdl/SdlWindow.h"
+#include "platform/backends/sdl/XvfbDisplay.h"
 
 namespace horror {
 namespace {

@@ -5,7 +5,7 @@
 
 #include "course/CourseLint.h"
 #include "course/CourseSeed.h"
-#include "platform/localdb/DatabaseTree.h"
+#include "platform/backends/localdb/DatabaseTree.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   horror::json value = horror::json::parse(data, data + size, nullptr, false);

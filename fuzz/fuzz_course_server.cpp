@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/server/CourseServer.h"
+#include "platform/backends/server/CourseServer.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static horror::CourseServer server({.bodyLimit = 1u << 16, .log = [](std::string_view) {}});

@@ -2,8 +2,8 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/Engine.h"
-#include "platform/SceneLoader.h"
+#include "platform/core/Engine.h"
+#include "platform/core/SceneLoader.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static horror::Engine* engine = [] {

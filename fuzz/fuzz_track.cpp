@@ -4,7 +4,7 @@
 #include <string>
 #include <variant>
 
-#include "platform/track/Track.h"
+#include "platform/backends/track/Track.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   std::string text(reinterpret_cast<const char*>(data), size);

@@ -3,8 +3,8 @@
 #include <filesystem>
 
 #include "course/CourseSeed.h"
-#include "platform/localdb/LocalDatabase.h"
-#include "platform/rest/RestDatabase.h"
+#include "platform/backends/localdb/LocalDatabase.h"
+#include "platform/backends/rest/RestDatabase.h"
 
 namespace horror {
 

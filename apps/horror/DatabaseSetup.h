@@ -6,8 +6,8 @@
 #include <memory>
 #include <string>
 
-#include "platform/Database.h"
-#include "platform/Settings.h"
+#include "platform/services/Database.h"
+#include "platform/services/Settings.h"
 
 namespace horror {
 

@@ -6,9 +6,9 @@
 
 #include "DatabaseSetup.h"
 #include "HttpSettle.h"
-#include "platform/curl/CurlHttpClient.h"
-#include "platform/opencv/CameraSystem.h"
-#include "platform/sqlite/SqliteKeyValueStore.h"
+#include "platform/backends/curl/CurlHttpClient.h"
+#include "platform/backends/opencv/CameraSystem.h"
+#include "platform/backends/sqlite/SqliteKeyValueStore.h"
 
 namespace horror {
 

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/Database.h"
-#include "platform/Engine.h"
-#include "platform/Http.h"
+#include "platform/services/Database.h"
+#include "platform/core/Engine.h"
+#include "platform/services/Http.h"
 #include "platform/script/Script.h"
 
 namespace horror {

@@ -9,8 +9,8 @@
 #include <mutex>
 #include <vector>
 
-#include "platform/Engine.h"
-#include "platform/Http.h"
+#include "platform/core/Engine.h"
+#include "platform/services/Http.h"
 
 namespace horror {
 

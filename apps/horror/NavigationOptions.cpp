@@ -2,10 +2,10 @@
 
 #include <memory>
 
-#include "platform/SimulatedArTracker.h"
-#include "platform/SimulatedQrReader.h"
-#include "platform/gpsd/GpsdLocation.h"
-#include "platform/track/TrackReplayLocation.h"
+#include "platform/simulated/SimulatedArTracker.h"
+#include "platform/simulated/SimulatedQrReader.h"
+#include "platform/backends/gpsd/GpsdLocation.h"
+#include "platform/backends/track/TrackReplayLocation.h"
 
 namespace horror {
 

@@ -12,7 +12,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "platform/Registry.h"
+#include "platform/core/Registry.h"
 
 namespace horror {
 

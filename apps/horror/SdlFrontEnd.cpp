@@ -10,7 +10,7 @@
 #include <sstream>
 #include <thread>
 
-#include "platform/sdl/SdlWindow.h"
+#include "platform/backends/sdl/SdlWindow.h"
 
 namespace horror {
 

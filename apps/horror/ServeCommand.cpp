@@ -29,10 +29,10 @@
 #include <vector>
 
 #include "course/CourseSeed.h"
-#include "platform/Log.h"
-#include "platform/Settings.h"
-#include "platform/otp/OtpEndpoint.h"
-#include "platform/server/CourseServer.h"
+#include "platform/services/Log.h"
+#include "platform/services/Settings.h"
+#include "platform/backends/otp/OtpEndpoint.h"
+#include "platform/backends/server/CourseServer.h"
 
 namespace horror {
 

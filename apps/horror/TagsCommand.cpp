@@ -9,8 +9,8 @@
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
-#include "platform/opencv/QrScanner.h"
-#include "platform/opencv/TagArt.h"
+#include "platform/backends/opencv/QrScanner.h"
+#include "platform/backends/opencv/TagArt.h"
 
 namespace horror {
 

@@ -3,7 +3,7 @@
 #include <iostream>
 #include <string>
 
-#include "platform/ScreenDump.h"
+#include "platform/core/ScreenDump.h"
 
 namespace horror {
 

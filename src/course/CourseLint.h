@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/Database.h"
+#include "platform/services/Database.h"
 
 namespace horror {
 

@@ -2,11 +2,11 @@
 
 #include "course/MissionRecord.h"
 #include "course/RecordMap.h"
-#include "platform/AtomicField.h"
-#include "platform/Engine.h"
-#include "platform/Http.h"
-#include "platform/Registry.h"
-#include "platform/flowchart/Flowchart.h"
+#include "platform/core/AtomicField.h"
+#include "platform/core/Engine.h"
+#include "platform/services/Http.h"
+#include "platform/core/Registry.h"
+#include "platform/components/flowchart/Flowchart.h"
 #include "progress/GameManager.h"
 #include "progress/SaveManager.h"
 

@@ -18,8 +18,8 @@
 #include <memory>
 #include <string>
 
-#include "platform/Component.h"
-#include "platform/Database.h"
+#include "platform/core/Component.h"
+#include "platform/services/Database.h"
 
 namespace horror {
 

@@ -1,6 +1,6 @@
 #include "course/Owner.h"
 
-#include "platform/Registry.h"
+#include "platform/core/Registry.h"
 
 namespace horror {
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/Database.h"
+#include "platform/services/Database.h"
 
 namespace horror {
 

@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "platform/Database.h"
+#include "platform/services/Database.h"
 
 namespace horror {
 

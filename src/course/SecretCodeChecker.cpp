@@ -1,11 +1,11 @@
 #include "course/SecretCodeChecker.h"
 
 #include "course/CourseStore.h"
-#include "platform/Engine.h"
-#include "platform/Registry.h"
-#include "platform/flowchart/Flowchart.h"
-#include "platform/ui/InputField.h"
-#include "platform/ui/Text.h"
+#include "platform/core/Engine.h"
+#include "platform/core/Registry.h"
+#include "platform/components/flowchart/Flowchart.h"
+#include "platform/components/ui/InputField.h"
+#include "platform/components/ui/Text.h"
 
 namespace horror {
 

@@ -1,6 +1,6 @@
 #include "effects/AlphaBlink.h"
 
-#include "platform/Engine.h"
+#include "platform/core/Engine.h"
 
 namespace horror {
 

@@ -3,8 +3,8 @@
 // long as the object exists. The component that derives names the colour.
 #pragma once
 
-#include "platform/Component.h"
-#include "platform/Math.h"
+#include "platform/core/Component.h"
+#include "platform/services/Math.h"
 
 namespace horror {
 

@@ -1,7 +1,7 @@
 #include "effects/FadeImage.h"
 
-#include "platform/GameObject.h"
-#include "platform/Registry.h"
+#include "platform/core/GameObject.h"
+#include "platform/core/Registry.h"
 
 namespace horror {
 

@@ -2,8 +2,8 @@
 #pragma once
 
 #include "effects/AlphaBlink.h"
-#include "platform/Handle.h"
-#include "platform/ui/Image.h"
+#include "platform/core/Handle.h"
+#include "platform/components/ui/Image.h"
 
 namespace horror {
 

@@ -2,11 +2,11 @@
 
 #include <algorithm>
 
-#include "platform/AudioSource.h"
-#include "platform/Engine.h"
-#include "platform/Registry.h"
-#include "platform/SpriteRenderer.h"
-#include "platform/ui/Image.h"
+#include "platform/components/AudioSource.h"
+#include "platform/core/Engine.h"
+#include "platform/core/Registry.h"
+#include "platform/components/SpriteRenderer.h"
+#include "platform/components/ui/Image.h"
 
 namespace horror {
 

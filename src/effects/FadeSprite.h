@@ -3,8 +3,8 @@
 // and hides it, or destroys it when `isSpawned`. Restarts on each activation.
 #pragma once
 
-#include "platform/Component.h"
-#include "platform/Math.h"
+#include "platform/core/Component.h"
+#include "platform/services/Math.h"
 
 namespace horror {
 

@@ -3,9 +3,9 @@
 #include <charconv>
 #include <filesystem>
 
-#include "platform/Engine.h"
-#include "platform/Registry.h"
-#include "platform/ScreenCapture.h"
+#include "platform/core/Engine.h"
+#include "platform/core/Registry.h"
+#include "platform/components/ScreenCapture.h"
 
 namespace horror {
 

@@ -1,9 +1,9 @@
 // Holding the phone upright starts "GyroComplete", once.
 #pragma once
 
-#include "platform/Component.h"
-#include "platform/Handle.h"
-#include "platform/flowchart/Flowchart.h"
+#include "platform/core/Component.h"
+#include "platform/core/Handle.h"
+#include "platform/components/flowchart/Flowchart.h"
 
 namespace horror {
 

@@ -2,13 +2,13 @@
 
 #include <algorithm>
 
-#include "platform/Engine.h"
-#include "platform/Registry.h"
-#include "platform/flowchart/Flowchart.h"
-#include "platform/ui/Button.h"
-#include "platform/ui/Slider.h"
-#include "platform/ui/Text.h"
-#include "platform/ui/Toggle.h"
+#include "platform/core/Engine.h"
+#include "platform/core/Registry.h"
+#include "platform/components/flowchart/Flowchart.h"
+#include "platform/components/ui/Button.h"
+#include "platform/components/ui/Slider.h"
+#include "platform/components/ui/Text.h"
+#include "platform/components/ui/Toggle.h"
 
 namespace horror {
 

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/Component.h"
-#include "platform/Math.h"
+#include "platform/core/Component.h"
+#include "platform/services/Math.h"
 
 namespace horror {
 

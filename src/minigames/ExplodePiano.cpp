@@ -1,10 +1,10 @@
 #include "minigames/ExplodePiano.h"
 
-#include "platform/Engine.h"
-#include "platform/Registry.h"
-#include "platform/WorldTransform.h"
-#include "platform/box2d/Explodable2D.h"
-#include "platform/box2d/ExplosionForce2D.h"
+#include "platform/core/Engine.h"
+#include "platform/core/Registry.h"
+#include "platform/core/WorldTransform.h"
+#include "platform/backends/box2d/Explodable2D.h"
+#include "platform/backends/box2d/ExplosionForce2D.h"
 
 namespace horror {
 

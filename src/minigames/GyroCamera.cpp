@@ -1,8 +1,8 @@
 #include "minigames/GyroCamera.h"
 
-#include "platform/Engine.h"
-#include "platform/Registry.h"
-#include "platform/WorldTransform.h"
+#include "platform/core/Engine.h"
+#include "platform/core/Registry.h"
+#include "platform/core/WorldTransform.h"
 
 namespace horror {
 

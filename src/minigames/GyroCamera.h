@@ -4,10 +4,10 @@
 
 #include <string>
 
-#include "platform/Component.h"
-#include "platform/Handle.h"
-#include "platform/Math.h"
-#include "platform/ui/Text.h"
+#include "platform/core/Component.h"
+#include "platform/core/Handle.h"
+#include "platform/services/Math.h"
+#include "platform/components/ui/Text.h"
 
 namespace horror {
 

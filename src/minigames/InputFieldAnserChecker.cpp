@@ -3,9 +3,9 @@
 #include <algorithm>
 
 #include "minigames/TypedText.h"
-#include "platform/Engine.h"
-#include "platform/flowchart/Flowchart.h"
-#include "platform/ui/InputField.h"
+#include "platform/core/Engine.h"
+#include "platform/components/flowchart/Flowchart.h"
+#include "platform/components/ui/InputField.h"
 
 namespace horror {
 

@@ -1,9 +1,9 @@
 #include "minigames/InputFieldChecker.h"
 
 #include "minigames/TypedText.h"
-#include "platform/MeshRenderer.h"
-#include "platform/flowchart/Flowchart.h"
-#include "platform/ui/InputField.h"
+#include "platform/components/MeshRenderer.h"
+#include "platform/components/flowchart/Flowchart.h"
+#include "platform/components/ui/InputField.h"
 
 namespace horror {
 

@@ -1,6 +1,6 @@
 #include "minigames/LightBulb.h"
 
-#include "platform/Registry.h"
+#include "platform/core/Registry.h"
 
 namespace horror {
 

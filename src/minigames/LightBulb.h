@@ -1,10 +1,10 @@
 // A light whose intensity follows the story's float "Light" every frame.
 #pragma once
 
-#include "platform/Component.h"
-#include "platform/Handle.h"
-#include "platform/Light.h"
-#include "platform/flowchart/Flowchart.h"
+#include "platform/core/Component.h"
+#include "platform/core/Handle.h"
+#include "platform/components/Light.h"
+#include "platform/components/flowchart/Flowchart.h"
 
 namespace horror {
 

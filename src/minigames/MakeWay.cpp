@@ -1,8 +1,8 @@
 #include "minigames/MakeWay.h"
 
-#include "platform/Engine.h"
-#include "platform/Instantiate.h"
-#include "platform/Registry.h"
+#include "platform/core/Engine.h"
+#include "platform/core/Instantiate.h"
+#include "platform/core/Registry.h"
 
 namespace horror {
 

@@ -2,9 +2,9 @@
 // The template is a scene object kept inactive; each ball is an active copy.
 #pragma once
 
-#include "platform/Component.h"
-#include "platform/Handle.h"
-#include "platform/flowchart/Flowchart.h"
+#include "platform/core/Component.h"
+#include "platform/core/Handle.h"
+#include "platform/components/flowchart/Flowchart.h"
 
 namespace horror {
 

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "minigames/MakeWay.h"
-#include "platform/Component.h"
+#include "platform/core/Component.h"
 
 namespace horror {
 

@@ -3,13 +3,13 @@
 // and putting course values into the run's memory as a download leaves them.
 #include <string>
 
-#include "platform/Engine.h"
-#include "platform/GameObject.h"
-#include "platform/MeshRenderer.h"
-#include "platform/Registry.h"
+#include "platform/core/Engine.h"
+#include "platform/core/GameObject.h"
+#include "platform/components/MeshRenderer.h"
+#include "platform/core/Registry.h"
 #include "platform/script/Script.h"
-#include "platform/ui/Button.h"
-#include "platform/ui/Text.h"
+#include "platform/components/ui/Button.h"
+#include "platform/components/ui/Text.h"
 
 namespace horror {
 

@@ -1,11 +1,11 @@
 #include "minigames/MugoonghwaManager.h"
 
 #include "minigames/TypedText.h"
-#include "platform/AudioSource.h"
-#include "platform/Engine.h"
-#include "platform/Registry.h"
-#include "platform/flowchart/Flowchart.h"
-#include "platform/ui/Text.h"
+#include "platform/components/AudioSource.h"
+#include "platform/core/Engine.h"
+#include "platform/core/Registry.h"
+#include "platform/components/flowchart/Flowchart.h"
+#include "platform/components/ui/Text.h"
 #include "progress/SaveManager.h"
 
 namespace horror {

@@ -1,9 +1,9 @@
 #include "minigames/MultiDrag.h"
 
 #include "minigames/TouchWorld.h"
-#include "platform/Engine.h"
-#include "platform/Registry.h"
-#include "platform/WorldTransform.h"
+#include "platform/core/Engine.h"
+#include "platform/core/Registry.h"
+#include "platform/core/WorldTransform.h"
 
 namespace horror {
 

@@ -2,10 +2,10 @@
 // finger lifting sends it back to where it started.
 #pragma once
 
-#include "platform/Component.h"
-#include "platform/Handle.h"
-#include "platform/Math.h"
-#include "platform/box2d/Rigidbody2D.h"
+#include "platform/core/Component.h"
+#include "platform/core/Handle.h"
+#include "platform/services/Math.h"
+#include "platform/backends/box2d/Rigidbody2D.h"
 
 namespace horror {
 

@@ -1,8 +1,8 @@
 #include "minigames/MultiTouch.h"
 
 #include "minigames/TouchWorld.h"
-#include "platform/Engine.h"
-#include "platform/Registry.h"
+#include "platform/core/Engine.h"
+#include "platform/core/Registry.h"
 
 namespace horror {
 

@@ -1,10 +1,10 @@
 #include "minigames/NextSD.h"
 
-#include "platform/Engine.h"
-#include "platform/Registry.h"
-#include "platform/flowchart/DialogInput.h"
-#include "platform/ui/InputField.h"
-#include "platform/ui/Text.h"
+#include "platform/core/Engine.h"
+#include "platform/core/Registry.h"
+#include "platform/components/flowchart/DialogInput.h"
+#include "platform/components/ui/InputField.h"
+#include "platform/components/ui/Text.h"
 
 namespace horror {
 

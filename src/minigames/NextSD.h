@@ -3,7 +3,7 @@
 // dialogue of the scene object "SD" on by one line and shows `Fail` or `Skip`.
 #pragma once
 
-#include "platform/Component.h"
+#include "platform/core/Component.h"
 
 namespace horror {
 

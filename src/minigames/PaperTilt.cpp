@@ -1,8 +1,8 @@
 #include "minigames/PaperTilt.h"
 
-#include "platform/Engine.h"
-#include "platform/Registry.h"
-#include "platform/box2d/PhysicsWorld2D.h"
+#include "platform/core/Engine.h"
+#include "platform/core/Registry.h"
+#include "platform/backends/box2d/PhysicsWorld2D.h"
 
 namespace horror {
 

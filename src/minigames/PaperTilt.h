@@ -1,7 +1,7 @@
 // Tilting the phone steers the 2D gravity until GravityEnd.
 #pragma once
 
-#include "platform/Component.h"
+#include "platform/core/Component.h"
 
 namespace horror {
 

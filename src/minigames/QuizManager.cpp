@@ -1,9 +1,9 @@
 #include "minigames/QuizManager.h"
 
-#include "platform/Engine.h"
-#include "platform/Registry.h"
-#include "platform/flowchart/Flowchart.h"
-#include "platform/ui/Text.h"
+#include "platform/core/Engine.h"
+#include "platform/core/Registry.h"
+#include "platform/components/flowchart/Flowchart.h"
+#include "platform/components/ui/Text.h"
 #include "progress/GameManager.h"
 
 namespace horror {

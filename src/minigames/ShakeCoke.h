@@ -1,10 +1,10 @@
 // Shaking the phone pours the fluid and completes the game.
 #pragma once
 
-#include "platform/Component.h"
-#include "platform/Handle.h"
-#include "platform/box2d/FluidSpawner2D.h"
-#include "platform/flowchart/Flowchart.h"
+#include "platform/core/Component.h"
+#include "platform/core/Handle.h"
+#include "platform/backends/box2d/FluidSpawner2D.h"
+#include "platform/components/flowchart/Flowchart.h"
 
 namespace horror {
 

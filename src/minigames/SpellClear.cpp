@@ -1,9 +1,9 @@
 #include "minigames/SpellClear.h"
 
-#include "platform/Engine.h"
-#include "platform/flowchart/Flowchart.h"
-#include "platform/ui/Button.h"
-#include "platform/ui/Image.h"
+#include "platform/core/Engine.h"
+#include "platform/components/flowchart/Flowchart.h"
+#include "platform/components/ui/Button.h"
+#include "platform/components/ui/Image.h"
 
 namespace horror {
 

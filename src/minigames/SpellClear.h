@@ -6,8 +6,8 @@
 
 #include <string>
 
-#include "platform/Component.h"
-#include "platform/Registry.h"
+#include "platform/core/Component.h"
+#include "platform/core/Registry.h"
 
 namespace horror {
 

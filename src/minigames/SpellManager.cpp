@@ -2,11 +2,11 @@
 
 #include "minigames/InputFieldAnserChecker.h"
 #include "minigames/TypedText.h"
-#include "platform/Engine.h"
-#include "platform/Http.h"
-#include "platform/Registry.h"
-#include "platform/ui/Image.h"
-#include "platform/ui/Text.h"
+#include "platform/core/Engine.h"
+#include "platform/services/Http.h"
+#include "platform/core/Registry.h"
+#include "platform/components/ui/Image.h"
+#include "platform/components/ui/Text.h"
 #include "progress/SaveManager.h"
 
 namespace horror {

@@ -1,9 +1,9 @@
 #include "minigames/TouchWorld.h"
 
-#include "platform/Camera.h"
-#include "platform/Engine.h"
-#include "platform/box2d/Collider2D.h"
-#include "platform/box2d/PhysicsWorld2D.h"
+#include "platform/components/Camera.h"
+#include "platform/core/Engine.h"
+#include "platform/backends/box2d/Collider2D.h"
+#include "platform/backends/box2d/PhysicsWorld2D.h"
 
 namespace horror {
 

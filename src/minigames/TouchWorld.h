@@ -2,7 +2,7 @@
 // and the scene object whose 2D shape is there.
 #pragma once
 
-#include "platform/Math.h"
+#include "platform/services/Math.h"
 
 namespace horror {
 

@@ -1,6 +1,6 @@
 #include "navigation/ARmanager.h"
 
-#include "platform/Registry.h"
+#include "platform/core/Registry.h"
 
 namespace horror {
 

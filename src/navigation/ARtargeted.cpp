@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-#include "platform/Engine.h"
-#include "platform/Registry.h"
-#include "platform/ui/Image.h"
+#include "platform/core/Engine.h"
+#include "platform/core/Registry.h"
+#include "platform/components/ui/Image.h"
 #include "progress/SceneMgr.h"
 
 namespace horror {

@@ -3,9 +3,9 @@
 // restarts from 0 each time the tag comes into view (the object becomes active).
 #pragma once
 
-#include "platform/Component.h"
-#include "platform/Handle.h"
-#include "platform/Routine.h"
+#include "platform/core/Component.h"
+#include "platform/core/Handle.h"
+#include "platform/core/Routine.h"
 
 namespace horror {
 

@@ -5,8 +5,8 @@
 #include "navigation/GPS.h"
 #include "navigation/GpsCalc.h"
 #include "navigation/TargetGPS.h"
-#include "platform/Registry.h"
-#include "platform/ui/Text.h"
+#include "platform/core/Registry.h"
+#include "platform/components/ui/Text.h"
 
 namespace horror {
 

@@ -2,7 +2,7 @@
 // hands its mission scene to the story flowchart's "Target" again.
 #pragma once
 
-#include "platform/Component.h"
+#include "platform/core/Component.h"
 
 namespace horror {
 

@@ -2,8 +2,8 @@
 // and copies the last fix into `latitude` / `longitude` every frame.
 #pragma once
 
-#include "platform/Component.h"
-#include "platform/Routine.h"
+#include "platform/core/Component.h"
+#include "platform/core/Routine.h"
 
 namespace horror {
 

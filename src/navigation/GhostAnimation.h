@@ -1,8 +1,8 @@
 // Lets the end of a ghost animation run the story block "ClearAR".
 #pragma once
 
-#include "platform/Component.h"
-#include "platform/Handle.h"
+#include "platform/core/Component.h"
+#include "platform/core/Handle.h"
 
 namespace horror {
 

@@ -1,8 +1,8 @@
 #include "navigation/LightBtn.h"
 
-#include "platform/ArTracker.h"
-#include "platform/Engine.h"
-#include "platform/ui/Image.h"
+#include "platform/services/ArTracker.h"
+#include "platform/core/Engine.h"
+#include "platform/components/ui/Image.h"
 
 namespace horror {
 

@@ -4,8 +4,8 @@
 
 #include <vector>
 
-#include "platform/Component.h"
-#include "platform/Registry.h"
+#include "platform/core/Component.h"
+#include "platform/core/Registry.h"
 
 namespace horror {
 

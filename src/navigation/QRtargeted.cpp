@@ -1,10 +1,10 @@
 #include "navigation/QRtargeted.h"
 
-#include "platform/Engine.h"
-#include "platform/QrReader.h"
-#include "platform/Registry.h"
-#include "platform/flowchart/Flowchart.h"
-#include "platform/ui/Text.h"
+#include "platform/core/Engine.h"
+#include "platform/services/QrReader.h"
+#include "platform/core/Registry.h"
+#include "platform/components/flowchart/Flowchart.h"
+#include "platform/components/ui/Text.h"
 #include "progress/SceneMgr.h"
 
 namespace horror {

@@ -1,6 +1,6 @@
 #include "navigation/TargetGPS.h"
 
-#include "platform/Registry.h"
+#include "platform/core/Registry.h"
 #include "progress/SceneMgr.h"
 
 namespace horror {

@@ -2,7 +2,7 @@
 // takes a new point handed over by the router at once.
 #pragma once
 
-#include "platform/Component.h"
+#include "platform/core/Component.h"
 #include "progress/RouteHooks.h"
 
 namespace horror {

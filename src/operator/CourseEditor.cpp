@@ -3,10 +3,10 @@
 #include "course/SecretCodeChecker.h"
 #include "operator/CourseWrites.h"
 #include "operator/WriteBatch.h"
-#include "platform/Engine.h"
-#include "platform/Registry.h"
-#include "platform/ui/InputField.h"
-#include "platform/ui/Toggle.h"
+#include "platform/core/Engine.h"
+#include "platform/core/Registry.h"
+#include "platform/components/ui/InputField.h"
+#include "platform/components/ui/Toggle.h"
 
 namespace horror {
 

@@ -16,9 +16,9 @@
 #include <optional>
 #include <string>
 
-#include "platform/Component.h"
-#include "platform/Database.h"
-#include "platform/Handle.h"
+#include "platform/core/Component.h"
+#include "platform/services/Database.h"
+#include "platform/core/Handle.h"
 
 namespace horror {
 

@@ -14,7 +14,7 @@
 #include "course/RecordMap.h"
 #include "operator/CourseWrites.h"
 #include "operator/WriteBatch.h"
-#include "platform/Engine.h"
+#include "platform/core/Engine.h"
 
 namespace horror {
 

@@ -3,11 +3,11 @@
 #include <algorithm>
 
 #include "operator/CourseEditor.h"
-#include "platform/Database.h"
-#include "platform/Engine.h"
-#include "platform/Registry.h"
-#include "platform/ui/InputField.h"
-#include "platform/ui/Text.h"
+#include "platform/services/Database.h"
+#include "platform/core/Engine.h"
+#include "platform/core/Registry.h"
+#include "platform/components/ui/InputField.h"
+#include "platform/components/ui/Text.h"
 
 namespace horror {
 

@@ -2,10 +2,10 @@
 
 #include <charconv>
 
-#include "platform/Engine.h"
-#include "platform/Registry.h"
-#include "platform/ui/InputField.h"
-#include "platform/ui/Toggle.h"
+#include "platform/core/Engine.h"
+#include "platform/core/Registry.h"
+#include "platform/components/ui/InputField.h"
+#include "platform/components/ui/Toggle.h"
 
 namespace horror {
 

@@ -2,9 +2,9 @@
 
 #include <openssl/crypto.h>
 
-#include "platform/Engine.h"
-#include "platform/Registry.h"
-#include "platform/ui/InputField.h"
+#include "platform/core/Engine.h"
+#include "platform/core/Registry.h"
+#include "platform/components/ui/InputField.h"
 #include "progress/GameManager.h"
 #include "progress/SceneMgr.h"
 #include "rewards/Roulette.h"

@@ -1,10 +1,10 @@
 #include "operator/OTPCode.h"
 
 #include "operator/OperatorAddress.h"
-#include "platform/Engine.h"
-#include "platform/Http.h"
-#include "platform/Registry.h"
-#include "platform/ui/Text.h"
+#include "platform/core/Engine.h"
+#include "platform/services/Http.h"
+#include "platform/core/Registry.h"
+#include "platform/components/ui/Text.h"
 
 namespace horror {
 

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "platform/Settings.h"
+#include "platform/services/Settings.h"
 
 namespace horror {
 

@@ -1,10 +1,10 @@
 // Play-script command for the operator's side: `type-shown FIELD LABEL` types into
 // the input field FIELD the text LABEL shows (the operator reading the code off
 // the display and typing it on the players' phone). The text is not echoed.
-#include "platform/Engine.h"
+#include "platform/core/Engine.h"
 #include "platform/script/Script.h"
-#include "platform/ui/InputField.h"
-#include "platform/ui/Text.h"
+#include "platform/components/ui/InputField.h"
+#include "platform/components/ui/Text.h"
 
 namespace horror {
 

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <utility>
 
-#include "platform/Registry.h"
-#include "platform/ui/InputField.h"
-#include "platform/ui/Text.h"
+#include "platform/core/Registry.h"
+#include "platform/components/ui/InputField.h"
+#include "platform/components/ui/Text.h"
 
 namespace horror {
 

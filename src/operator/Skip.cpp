@@ -1,8 +1,8 @@
 #include "operator/Skip.h"
 
-#include "platform/Engine.h"
-#include "platform/Registry.h"
-#include "platform/flowchart/Flowchart.h"
+#include "platform/core/Engine.h"
+#include "platform/core/Registry.h"
+#include "platform/components/flowchart/Flowchart.h"
 #include "progress/GameManager.h"
 
 namespace horror {

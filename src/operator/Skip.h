@@ -3,8 +3,8 @@
 // any other value runs the block "Choice". Makes no network request.
 #pragma once
 
-#include "platform/Component.h"
-#include "platform/Handle.h"
+#include "platform/core/Component.h"
+#include "platform/core/Handle.h"
 
 namespace horror {
 

@@ -11,8 +11,8 @@
 #include <string>
 
 #include "operator/CourseWrites.h"
-#include "platform/Database.h"
-#include "platform/Log.h"
+#include "platform/services/Database.h"
+#include "platform/services/Log.h"
 
 namespace horror {
 

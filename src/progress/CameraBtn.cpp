@@ -1,7 +1,7 @@
 #include "progress/CameraBtn.h"
 
-#include "platform/Engine.h"
-#include "platform/Registry.h"
+#include "platform/core/Engine.h"
+#include "platform/core/Registry.h"
 #include "progress/SceneMgr.h"
 
 namespace horror {

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/Component.h"
-#include "platform/Handle.h"
-#include "platform/Registry.h"
+#include "platform/core/Component.h"
+#include "platform/core/Handle.h"
+#include "platform/core/Registry.h"
 
 namespace horror {
 

@@ -2,8 +2,8 @@
 // starts the location service early so a fix is ready by the navigation scene.
 #pragma once
 
-#include "platform/Component.h"
-#include "platform/Handle.h"
+#include "platform/core/Component.h"
+#include "platform/core/Handle.h"
 
 namespace horror {
 

@@ -3,9 +3,9 @@
 #include <algorithm>
 
 #include "course/CourseStore.h"
-#include "platform/Engine.h"
-#include "platform/Registry.h"
-#include "platform/flowchart/Flowchart.h"
+#include "platform/core/Engine.h"
+#include "platform/core/Registry.h"
+#include "platform/components/flowchart/Flowchart.h"
 
 namespace horror {
 

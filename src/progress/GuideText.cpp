@@ -1,7 +1,7 @@
 #include "progress/GuideText.h"
 
-#include "platform/Registry.h"
-#include "platform/ui/Text.h"
+#include "platform/core/Registry.h"
+#include "platform/components/ui/Text.h"
 
 namespace horror {
 

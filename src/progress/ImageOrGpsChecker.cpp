@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cctype>
 
-#include "platform/Engine.h"
-#include "platform/Registry.h"
+#include "platform/core/Engine.h"
+#include "platform/core/Registry.h"
 #include "progress/SaveManager.h"
 
 namespace horror {

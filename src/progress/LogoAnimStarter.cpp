@@ -1,8 +1,8 @@
 #include "progress/LogoAnimStarter.h"
 
-#include "platform/Engine.h"
-#include "platform/Registry.h"
-#include "platform/VideoPlayer.h"
+#include "platform/core/Engine.h"
+#include "platform/core/Registry.h"
+#include "platform/components/VideoPlayer.h"
 
 namespace horror {
 

@@ -1,8 +1,8 @@
 // The title's logo video: PlayVideo() starts the video player `vp`.
 #pragma once
 
-#include "platform/Component.h"
-#include "platform/Handle.h"
+#include "platform/core/Component.h"
+#include "platform/core/Handle.h"
 
 namespace horror {
 

@@ -1,7 +1,7 @@
 #include "progress/PictureDownload.h"
 
-#include "platform/Http.h"
-#include "platform/ui/Image.h"
+#include "platform/services/Http.h"
+#include "platform/components/ui/Image.h"
 
 namespace horror {
 

@@ -6,9 +6,9 @@
 #include <memory>
 #include <string>
 
-#include "platform/Handle.h"
-#include "platform/Registry.h"
-#include "platform/Routine.h"
+#include "platform/core/Handle.h"
+#include "platform/core/Registry.h"
+#include "platform/core/Routine.h"
 
 namespace horror {
 

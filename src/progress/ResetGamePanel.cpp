@@ -1,8 +1,8 @@
 #include "progress/ResetGamePanel.h"
 
-#include "platform/Registry.h"
-#include "platform/ui/Button.h"
-#include "platform/ui/Text.h"
+#include "platform/core/Registry.h"
+#include "platform/components/ui/Button.h"
+#include "platform/components/ui/Text.h"
 
 namespace horror {
 

@@ -5,8 +5,8 @@
 // Hiding the panel stops the countdown; showing it again starts over at 5.
 #pragma once
 
-#include "platform/Component.h"
-#include "platform/Handle.h"
+#include "platform/core/Component.h"
+#include "platform/core/Handle.h"
 
 namespace horror {
 

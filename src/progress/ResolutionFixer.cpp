@@ -1,7 +1,7 @@
 #include "progress/ResolutionFixer.h"
 
-#include "platform/Engine.h"
-#include "platform/Registry.h"
+#include "platform/core/Engine.h"
+#include "platform/core/Registry.h"
 
 namespace horror {
 

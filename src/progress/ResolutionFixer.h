@@ -1,7 +1,7 @@
 // Fixes the app's screen at 720 x 1280 pixels, not full screen, when it is created.
 #pragma once
 
-#include "platform/Component.h"
+#include "platform/core/Component.h"
 
 namespace horror {
 

@@ -4,7 +4,7 @@
 #include <optional>
 #include <sstream>
 
-#include "platform/Engine.h"
+#include "platform/core/Engine.h"
 #include "platform/script/Script.h"
 #include "progress/GameManager.h"
 #include "progress/SaveManager.h"

@@ -1,8 +1,8 @@
 #include "progress/SaveManager.h"
 
 #include "course/MissionRecord.h"
-#include "platform/Engine.h"
-#include "platform/Registry.h"
+#include "platform/core/Engine.h"
+#include "platform/core/Registry.h"
 
 namespace horror {
 

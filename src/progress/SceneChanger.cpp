@@ -1,7 +1,7 @@
 #include "progress/SceneChanger.h"
 
-#include "platform/Engine.h"
-#include "platform/Registry.h"
+#include "platform/core/Engine.h"
+#include "platform/core/Registry.h"
 #include "progress/SaveManager.h"
 #include "progress/SceneMgr.h"
 

@@ -1,7 +1,7 @@
 #include "progress/SceneMgr.h"
 
-#include "platform/Engine.h"
-#include "platform/Registry.h"
+#include "platform/core/Engine.h"
+#include "platform/core/Registry.h"
 #include "progress/RouteHooks.h"
 #include "progress/SaveManager.h"
 

@@ -2,7 +2,7 @@
 // object and the router's object carry the run from scene to scene.
 #pragma once
 
-#include "platform/Component.h"
+#include "platform/core/Component.h"
 
 namespace horror {
 

@@ -1,8 +1,8 @@
 #include "progress/TitleAudio.h"
 
-#include "platform/AudioSource.h"
-#include "platform/Engine.h"
-#include "platform/Registry.h"
+#include "platform/components/AudioSource.h"
+#include "platform/core/Engine.h"
+#include "platform/core/Registry.h"
 
 namespace horror {
 

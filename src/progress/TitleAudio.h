@@ -2,7 +2,7 @@
 // once, over whatever that source is playing.
 #pragma once
 
-#include "platform/Component.h"
+#include "platform/core/Component.h"
 
 namespace horror {
 

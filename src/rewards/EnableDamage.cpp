@@ -1,7 +1,7 @@
 #include "rewards/EnableDamage.h"
 
-#include "platform/Engine.h"
-#include "platform/Registry.h"
+#include "platform/core/Engine.h"
+#include "platform/core/Registry.h"
 #include "rewards/HeartUI.h"
 
 namespace horror {

@@ -2,8 +2,8 @@
 // of the object is one failure of the hearts display `hu`.
 #pragma once
 
-#include "platform/Component.h"
-#include "platform/Handle.h"
+#include "platform/core/Component.h"
+#include "platform/core/Handle.h"
 
 namespace horror {
 

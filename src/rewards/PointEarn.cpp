@@ -1,9 +1,9 @@
 #include "rewards/PointEarn.h"
 
-#include "platform/Engine.h"
-#include "platform/Registry.h"
-#include "platform/ui/Button.h"
-#include "platform/ui/Text.h"
+#include "platform/core/Engine.h"
+#include "platform/core/Registry.h"
+#include "platform/components/ui/Button.h"
+#include "platform/components/ui/Text.h"
 #include "progress/GameManager.h"
 #include "progress/SaveManager.h"
 

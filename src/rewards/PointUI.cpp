@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "platform/Registry.h"
-#include "platform/ui/Text.h"
+#include "platform/core/Registry.h"
+#include "platform/components/ui/Text.h"
 #include "progress/GameManager.h"
 
 namespace horror {

@@ -2,8 +2,8 @@
 // and optionally the total message "총 <score>P를 보유 중입니다.".
 #pragma once
 
-#include "platform/Component.h"
-#include "platform/Handle.h"
+#include "platform/core/Component.h"
+#include "platform/core/Handle.h"
 
 namespace horror {
 

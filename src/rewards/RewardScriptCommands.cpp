@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <optional>
 
-#include "platform/Engine.h"
+#include "platform/core/Engine.h"
 #include "platform/script/Script.h"
 #include "progress/GameManager.h"
 #include "progress/SaveManager.h"

@@ -4,10 +4,10 @@
 #include <cmath>
 #include <limits>
 
-#include "platform/Engine.h"
-#include "platform/flowchart/Flowchart.h"
-#include "platform/ui/Image.h"
-#include "platform/ui/Text.h"
+#include "platform/core/Engine.h"
+#include "platform/components/flowchart/Flowchart.h"
+#include "platform/components/ui/Image.h"
+#include "platform/components/ui/Text.h"
 
 namespace horror {
 

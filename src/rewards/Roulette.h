@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/Component.h"
-#include "platform/Handle.h"
-#include "platform/Math.h"
-#include "platform/Registry.h"
+#include "platform/core/Component.h"
+#include "platform/core/Handle.h"
+#include "platform/services/Math.h"
+#include "platform/core/Registry.h"
 
 namespace horror {
 

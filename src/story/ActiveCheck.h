@@ -1,7 +1,7 @@
 // A diagnostic: writes "IsActive!!!" to the log every frame while active.
 #pragma once
 
-#include "platform/Component.h"
+#include "platform/core/Component.h"
 
 namespace horror {
 

@@ -1,6 +1,6 @@
 #include "story/CameraReset.h"
 
-#include "platform/Registry.h"
+#include "platform/core/Registry.h"
 
 namespace horror {
 

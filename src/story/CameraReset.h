@@ -1,9 +1,9 @@
 // Refreshes a camera's projection: perspective, then at once orthographic again.
 #pragma once
 
-#include "platform/Camera.h"
-#include "platform/Component.h"
-#include "platform/Handle.h"
+#include "platform/components/Camera.h"
+#include "platform/core/Component.h"
+#include "platform/core/Handle.h"
 
 namespace horror {
 

@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/Component.h"
-#include "platform/Handle.h"
-#include "platform/flowchart/Flowchart.h"
-#include "platform/ui/Button.h"
+#include "platform/core/Component.h"
+#include "platform/core/Handle.h"
+#include "platform/components/flowchart/Flowchart.h"
+#include "platform/components/ui/Button.h"
 
 namespace horror {
 

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "platform/Registry.h"
+#include "platform/core/Registry.h"
 
 namespace horror {
 

@@ -1,10 +1,10 @@
 // Shows the story's "CurrentDes" in the label on the same object.
 #pragma once
 
-#include "platform/Component.h"
-#include "platform/Handle.h"
-#include "platform/flowchart/Flowchart.h"
-#include "platform/ui/Text.h"
+#include "platform/core/Component.h"
+#include "platform/core/Handle.h"
+#include "platform/components/flowchart/Flowchart.h"
+#include "platform/components/ui/Text.h"
 
 namespace horror {
 

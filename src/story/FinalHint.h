@@ -3,10 +3,10 @@
 
 #include <vector>
 
-#include "platform/Component.h"
-#include "platform/Handle.h"
-#include "platform/ui/Image.h"
-#include "platform/ui/Text.h"
+#include "platform/core/Component.h"
+#include "platform/core/Handle.h"
+#include "platform/components/ui/Image.h"
+#include "platform/components/ui/Text.h"
 
 namespace horror {
 

@@ -3,9 +3,9 @@
 
 #include <string>
 
-#include "platform/Component.h"
-#include "platform/Handle.h"
-#include "platform/flowchart/Flowchart.h"
+#include "platform/core/Component.h"
+#include "platform/core/Handle.h"
+#include "platform/components/flowchart/Flowchart.h"
 
 namespace horror {
 

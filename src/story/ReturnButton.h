@@ -1,9 +1,9 @@
 // Stops the whole story and starts the block "Quiz" again.
 #pragma once
 
-#include "platform/Component.h"
-#include "platform/Handle.h"
-#include "platform/flowchart/Flowchart.h"
+#include "platform/core/Component.h"
+#include "platform/core/Handle.h"
+#include "platform/components/flowchart/Flowchart.h"
 
 namespace horror {
 

@@ -2,8 +2,8 @@
 
 #include "course/MissionRecord.h"
 #include "course/RecordMap.h"
-#include "platform/flowchart/Flowchart.h"
-#include "../support/TitleFixture.h"
+#include "platform/components/flowchart/Flowchart.h"
+#include "support/TitleFixture.h"
 
 namespace horror::test {
 

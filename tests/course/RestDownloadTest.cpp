@@ -4,10 +4,10 @@
 
 #include <filesystem>
 
-#include "../support/HorrorProcess.h"
-#include "../support/TitleFixture.h"
+#include "support/HorrorProcess.h"
+#include "support/TitleFixture.h"
 #include "course/CourseSeed.h"
-#include "platform/rest/RestDatabase.h"
+#include "platform/backends/rest/RestDatabase.h"
 
 namespace horror::test {
 

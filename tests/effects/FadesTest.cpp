@@ -4,16 +4,16 @@
 #include <filesystem>
 #include <fstream>
 
-#include "../platform/TestEngine.h"
+#include "support/TestEngine.h"
 #include "effects/FadeImage.h"
 #include "effects/FadeSprite.h"
 #include "effects/TextFade.h"
 #include "effects/screenshot.h"
-#include "platform/Engine.h"
-#include "platform/Scene.h"
-#include "platform/SceneLoader.h"
-#include "platform/ui/Image.h"
-#include "platform/ui/Text.h"
+#include "platform/core/Engine.h"
+#include "platform/core/Scene.h"
+#include "platform/core/SceneLoader.h"
+#include "platform/components/ui/Image.h"
+#include "platform/components/ui/Text.h"
 
 namespace horror {
 namespace {

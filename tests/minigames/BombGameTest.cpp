@@ -2,8 +2,8 @@
 
 #include "MiniGameFixture.h"
 #include "minigames/BombGame.h"
-#include "platform/ui/Slider.h"
-#include "platform/ui/Toggle.h"
+#include "platform/components/ui/Slider.h"
+#include "platform/components/ui/Toggle.h"
 
 namespace horror::test {
 

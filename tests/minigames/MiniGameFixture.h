@@ -7,12 +7,12 @@
 
 #include <algorithm>
 
-#include "platform/Engine.h"
-#include "platform/Registry.h"
-#include "platform/flowchart/Flowchart.h"
-#include "platform/ui/Button.h"
-#include "platform/ui/InputField.h"
-#include "platform/ui/Text.h"
+#include "platform/core/Engine.h"
+#include "platform/core/Registry.h"
+#include "platform/components/flowchart/Flowchart.h"
+#include "platform/components/ui/Button.h"
+#include "platform/components/ui/InputField.h"
+#include "platform/components/ui/Text.h"
 #include "progress/GameManager.h"
 #include "progress/SaveManager.h"
 

@@ -1,14 +1,14 @@
 #include <gtest/gtest.h>
 
-#include "../platform/TestEngine.h"
+#include "support/TestEngine.h"
 #include "minigames/BearGyro.h"
 #include "minigames/GyroCamera.h"
 #include "minigames/ShakeCoke.h"
-#include "platform/Engine.h"
-#include "platform/Scene.h"
-#include "platform/SceneLoader.h"
-#include "platform/ScriptedSensors.h"
-#include "platform/ui/Text.h"
+#include "platform/core/Engine.h"
+#include "platform/core/Scene.h"
+#include "platform/core/SceneLoader.h"
+#include "platform/simulated/ScriptedSensors.h"
+#include "platform/components/ui/Text.h"
 
 namespace horror {
 namespace {

@@ -3,8 +3,8 @@
 
 #include "MiniGameFixture.h"
 #include "minigames/MugoonghwaManager.h"
-#include "platform/Audio.h"
-#include "platform/ScriptedSensors.h"
+#include "platform/services/Audio.h"
+#include "platform/simulated/ScriptedSensors.h"
 
 namespace horror::test {
 

@@ -2,8 +2,8 @@
 #include "minigames/InputFieldChecker.h"
 #include "minigames/NextSD.h"
 #include "minigames/QuizManager.h"
-#include "platform/MemoryKeyValueStore.h"
-#include "platform/MeshRenderer.h"
+#include "platform/simulated/MemoryKeyValueStore.h"
+#include "platform/components/MeshRenderer.h"
 
 namespace horror::test {
 

@@ -1,12 +1,12 @@
-#include "../support/FakeHttp.h"
-#include "../support/TitleFixture.h"
+#include "support/FakeHttp.h"
+#include "support/TitleFixture.h"
 #include "MiniGameFixture.h"
 #include "minigames/InputFieldAnserChecker.h"
 #include "minigames/SpellClear.h"
 #include "minigames/SpellManager.h"
 #include "minigames/TypedText.h"
-#include "platform/MemoryKeyValueStore.h"
-#include "platform/ui/Image.h"
+#include "platform/simulated/MemoryKeyValueStore.h"
+#include "platform/components/ui/Image.h"
 
 namespace horror::test {
 

@@ -1,12 +1,12 @@
 #include <gtest/gtest.h>
 
-#include "../platform/TestEngine.h"
+#include "support/TestEngine.h"
 #include "navigation/ARtageted_Game.h"
 #include "navigation/ARtargeted.h"
 #include "navigation/LightBtn.h"
-#include "platform/SimulatedArTracker.h"
-#include "platform/flowchart/Flowchart.h"
-#include "platform/ui/Image.h"
+#include "platform/simulated/SimulatedArTracker.h"
+#include "platform/components/flowchart/Flowchart.h"
+#include "platform/components/ui/Image.h"
 #include "progress/SceneMgr.h"
 
 namespace horror::test {

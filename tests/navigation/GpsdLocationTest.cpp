@@ -11,7 +11,7 @@
 #include <filesystem>
 #include <thread>
 
-#include "platform/gpsd/GpsdLocation.h"
+#include "platform/backends/gpsd/GpsdLocation.h"
 
 namespace horror {
 namespace {

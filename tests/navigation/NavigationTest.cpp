@@ -2,14 +2,14 @@
 
 #include <limits>
 
-#include "../platform/TestEngine.h"
+#include "support/TestEngine.h"
 #include "navigation/DistanceUpdate.h"
 #include "navigation/FirstGPS.h"
 #include "navigation/GPS.h"
 #include "navigation/GpsCalc.h"
 #include "navigation/TargetGPS.h"
-#include "platform/ScriptedSensors.h"
-#include "platform/ui/Text.h"
+#include "platform/simulated/ScriptedSensors.h"
+#include "platform/components/ui/Text.h"
 #include "progress/SceneMgr.h"
 
 namespace horror::test {

@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
-#include "../platform/TestEngine.h"
+#include "support/TestEngine.h"
 #include "navigation/QRtargeted.h"
-#include "platform/SimulatedQrReader.h"
-#include "platform/ui/Text.h"
+#include "platform/simulated/SimulatedQrReader.h"
+#include "platform/components/ui/Text.h"
 #include "progress/SceneMgr.h"
 
 namespace horror::test {

@@ -3,8 +3,8 @@
 #include <cstdlib>
 
 #include "navigation/GpsCalc.h"
-#include "platform/track/Track.h"
-#include "platform/track/TrackReplayLocation.h"
+#include "platform/backends/track/Track.h"
+#include "platform/backends/track/TrackReplayLocation.h"
 
 namespace horror {
 namespace {

@@ -6,7 +6,7 @@
 
 #include <fstream>
 
-#include "../support/HorrorProcess.h"
+#include "support/HorrorProcess.h"
 
 namespace horror::test {
 namespace {

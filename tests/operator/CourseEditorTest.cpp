@@ -1,6 +1,6 @@
 #include "OperatorFixture.h"
 #include "operator/GPSmyLocation.h"
-#include "platform/ScriptedSensors.h"
+#include "platform/simulated/ScriptedSensors.h"
 
 namespace horror::test {
 namespace {

@@ -1,12 +1,12 @@
-#include "../support/RunFixture.h"
+#include "support/RunFixture.h"
 #include "operator/MasterKey.h"
 #include "operator/MasterKeyChecker.h"
 #include "operator/OTPCode.h"
 #include "operator/OperatorAddress.h"
 #include "operator/Skip.h"
-#include "platform/flowchart/Flowchart.h"
-#include "platform/ui/InputField.h"
-#include "platform/ui/Text.h"
+#include "platform/components/flowchart/Flowchart.h"
+#include "platform/components/ui/InputField.h"
+#include "platform/components/ui/Text.h"
 #include "rewards/Roulette.h"
 
 namespace horror::test {

@@ -6,15 +6,15 @@
 
 #include <algorithm>
 
-#include "../platform/TestEngine.h"
-#include "../support/FakeDatabase.h"
+#include "support/TestEngine.h"
+#include "support/FakeDatabase.h"
 #include "course/CourseStore.h"
 #include "operator/DuplicateCheck.h"
-#include "platform/Engine.h"
-#include "platform/ui/Button.h"
-#include "platform/ui/InputField.h"
-#include "platform/ui/Text.h"
-#include "platform/ui/Toggle.h"
+#include "platform/core/Engine.h"
+#include "platform/components/ui/Button.h"
+#include "platform/components/ui/InputField.h"
+#include "platform/components/ui/Text.h"
+#include "platform/components/ui/Toggle.h"
 
 namespace horror::test {
 

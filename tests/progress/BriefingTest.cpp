@@ -4,11 +4,11 @@
 #include <chrono>
 #include <thread>
 
-#include "../platform/TestEngine.h"
-#include "platform/Http.h"
-#include "platform/flowchart/Flowchart.h"
-#include "platform/ui/Image.h"
-#include "platform/ui/Text.h"
+#include "support/TestEngine.h"
+#include "platform/services/Http.h"
+#include "platform/components/flowchart/Flowchart.h"
+#include "platform/components/ui/Image.h"
+#include "platform/components/ui/Text.h"
 #include "progress/CameraBtn.h"
 #include "progress/CurrentMission.h"
 #include "progress/SaveManager.h"

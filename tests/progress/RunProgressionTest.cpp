@@ -1,6 +1,6 @@
 #include <set>
 
-#include "../support/TitleFixture.h"
+#include "support/TitleFixture.h"
 #include "progress/CameraBtn.h"
 #include "progress/SceneChanger.h"
 

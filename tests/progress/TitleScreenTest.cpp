@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
-#include "platform/Engine.h"
-#include "platform/MemoryKeyValueStore.h"
-#include "platform/ui/Button.h"
-#include "platform/ui/Text.h"
+#include "platform/core/Engine.h"
+#include "platform/simulated/MemoryKeyValueStore.h"
+#include "platform/components/ui/Button.h"
+#include "platform/components/ui/Text.h"
 #include "progress/GuideText.h"
 #include "progress/ResetGame.h"
 

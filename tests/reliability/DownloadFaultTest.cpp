@@ -7,10 +7,10 @@
 // local store as it was.
 #include <chrono>
 
-#include "../support/TitleFixture.h"
+#include "support/TitleFixture.h"
 #include "FaultServer.h"
 #include "Figures.h"
-#include "platform/rest/RestDatabase.h"
+#include "platform/backends/rest/RestDatabase.h"
 
 namespace horror::test {
 namespace {

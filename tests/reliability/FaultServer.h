@@ -17,7 +17,7 @@
 #include <string>
 #include <thread>
 
-#include "platform/server/CourseServer.h"
+#include "platform/backends/server/CourseServer.h"
 
 namespace horror::test {
 

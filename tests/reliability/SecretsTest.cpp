@@ -14,10 +14,10 @@
 #include <fstream>
 #include <sstream>
 
-#include "../support/HorrorProcess.h"
+#include "support/HorrorProcess.h"
 #include "Figures.h"
 #include "course/CourseSeed.h"
-#include "platform/Database.h"
+#include "platform/services/Database.h"
 
 namespace horror::test {
 namespace {

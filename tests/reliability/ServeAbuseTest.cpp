@@ -18,12 +18,12 @@
 #include <regex>
 #include <thread>
 
-#include "../support/TitleFixture.h"
+#include "support/TitleFixture.h"
 #include "Figures.h"
-#include "platform/Log.h"
-#include "platform/localdb/DatabaseTree.h"
-#include "platform/otp/OtpEndpoint.h"
-#include "platform/server/CourseServer.h"
+#include "platform/services/Log.h"
+#include "platform/backends/localdb/DatabaseTree.h"
+#include "platform/backends/otp/OtpEndpoint.h"
+#include "platform/backends/server/CourseServer.h"
 
 namespace horror::test {
 namespace {

@@ -14,11 +14,11 @@
 #include <string>
 #include <thread>
 
-#include "../platform/TestEngine.h"
-#include "../support/KilledWriter.h"
+#include "support/TestEngine.h"
+#include "support/KilledWriter.h"
 #include "Figures.h"
-#include "platform/Registry.h"
-#include "platform/sqlite/SqliteKeyValueStore.h"
+#include "platform/core/Registry.h"
+#include "platform/backends/sqlite/SqliteKeyValueStore.h"
 
 namespace horror {
 

@@ -1,10 +1,10 @@
 #include <cmath>
 #include <set>
 
-#include "../support/RunFixture.h"
-#include "platform/flowchart/Flowchart.h"
-#include "platform/ui/Image.h"
-#include "platform/ui/Text.h"
+#include "support/RunFixture.h"
+#include "platform/components/flowchart/Flowchart.h"
+#include "platform/components/ui/Image.h"
+#include "platform/components/ui/Text.h"
 #include "rewards/Roulette.h"
 
 namespace horror::test {

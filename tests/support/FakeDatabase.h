@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "operator/CourseWrites.h"
-#include "platform/Database.h"
+#include "platform/services/Database.h"
 
 namespace horror::test {
 

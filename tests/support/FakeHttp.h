@@ -9,7 +9,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/Http.h"
+#include "platform/services/Http.h"
 
 namespace horror::test {
 

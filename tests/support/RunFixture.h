@@ -9,12 +9,12 @@
 #include <deque>
 #include <mutex>
 
-#include "../platform/TestEngine.h"
-#include "platform/Engine.h"
-#include "platform/Http.h"
-#include "platform/MemoryKeyValueStore.h"
-#include "platform/Scene.h"
-#include "platform/SceneLoader.h"
+#include "support/TestEngine.h"
+#include "platform/core/Engine.h"
+#include "platform/services/Http.h"
+#include "platform/simulated/MemoryKeyValueStore.h"
+#include "platform/core/Scene.h"
+#include "platform/core/SceneLoader.h"
 #include "progress/GameManager.h"
 #include "progress/SaveManager.h"
 #include "progress/SceneMgr.h"

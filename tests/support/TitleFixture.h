@@ -6,13 +6,13 @@
 
 #include <algorithm>
 
-#include "../platform/TestEngine.h"
-#include "FakeDatabase.h"
+#include "support/TestEngine.h"
+#include "support/FakeDatabase.h"
 #include "course/CourseStore.h"
 #include "course/SampleCourse.h"
-#include "platform/Engine.h"
-#include "platform/MemoryKeyValueStore.h"
-#include "platform/ui/InputField.h"
+#include "platform/core/Engine.h"
+#include "platform/simulated/MemoryKeyValueStore.h"
+#include "platform/components/ui/InputField.h"
 #include "progress/GameManager.h"
 #include "progress/SaveManager.h"
 #include "progress/SceneMgr.h"

@@ -23,11 +23,11 @@
 #include <string>
 #include <vector>
 
-#include "platform/opencv/QrGridReader.h"
-#include "platform/opencv/QrScanner.h"
-#include "platform/opencv/SyntheticView.h"
-#include "platform/opencv/TagArt.h"
-#include "platform/opencv/TargetDetector.h"
+#include "platform/backends/opencv/QrGridReader.h"
+#include "platform/backends/opencv/QrScanner.h"
+#include "platform/backends/opencv/SyntheticView.h"
+#include "platform/backends/opencv/TagArt.h"
+#include "platform/backends/opencv/TargetDetector.h"
 
 using namespace horror;
 namespace fs = std::filesystem;

@@ -25,8 +25,8 @@
 #include <opencv2/imgproc.hpp>
 #include <opencv2/videoio.hpp>
 
-#include "platform/opencv/SyntheticView.h"
-#include "platform/opencv/TagArt.h"
+#include "platform/backends/opencv/SyntheticView.h"
+#include "platform/backends/opencv/TagArt.h"
 
 using namespace horror;
 

@@ -1,6 +1,6 @@
 #include "platform/script/Script.h"
 
-#include "platform/Engine.h"
+#include "platform/core/Engine.h"
 
 #include <cmath>
 #include <cstdlib>

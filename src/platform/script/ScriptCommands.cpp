@@ -5,19 +5,19 @@
 #include <cstdlib>
 #include <sstream>
 
-#include "platform/Engine.h"
-#include "platform/Registry.h"
-#include "platform/Scene.h"
-#include "platform/ScreenDump.h"
-#include "platform/ScriptedSensors.h"
-#include "platform/flowchart/Flowchart.h"
-#include "platform/flowchart/MenuDialog.h"
-#include "platform/flowchart/SayDialog.h"
+#include "platform/core/Engine.h"
+#include "platform/core/Registry.h"
+#include "platform/core/Scene.h"
+#include "platform/core/ScreenDump.h"
+#include "platform/simulated/ScriptedSensors.h"
+#include "platform/components/flowchart/Flowchart.h"
+#include "platform/components/flowchart/MenuDialog.h"
+#include "platform/components/flowchart/SayDialog.h"
 #include "platform/script/Script.h"
-#include "platform/ui/Button.h"
-#include "platform/ui/InputField.h"
-#include "platform/ui/Text.h"
-#include "platform/ui/Toggle.h"
+#include "platform/components/ui/Button.h"
+#include "platform/components/ui/InputField.h"
+#include "platform/components/ui/Text.h"
+#include "platform/components/ui/Toggle.h"
 
 namespace horror {
 

@@ -1,0 +1,56 @@
+// The in-memory tree of the embedded database and the course server, with the
+// rules of the hosted database, and its crash-safe JSON file.
+//
+// Stored form: every node is an object or a plain value (text, number, boolean).
+// Writing null or an empty object deletes; arrays are stored as objects keyed by
+// index ("0", "1", ...); parents left empty by a delete vanish. Keys follow
+// isValidDatabaseKey() and no key lies 32 or more levels below the root.
+// Not thread-safe: the owners lock around it.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/services/Database.h"
+
+namespace horror {
+
+class DatabaseTree {
+ public:
+  // A path or a stored key may lie at most this many keys below the root.
+  static constexpr std::size_t kMaxDepth = 31;
+
+  // An error message when `path` breaks a key or depth rule.
+  static std::optional<std::string> checkPath(const std::vector<std::string>& path);
+  // Brings `value`, to be stored `depth` keys below the root, into the stored form;
+  // an error message (and `value` unspecified) when a nested key breaks a rule.
+  static std::optional<std::string> normalize(json& value, std::size_t depth);
+
+  // The value at `path`; null when nothing is stored there. The path must be valid.
+  json get(const std::vector<std::string>& path) const;
+  // The stored node at `path` without a copy; nullptr when nothing is stored there.
+  const json* find(const std::vector<std::string>& path) const;
+  // Each child of the node at `path` with its plain value, or true when it holds children.
+  json getShallow(const std::vector<std::string>& path) const;
+  // Stores `value` (already normalized for `path`) at a valid `path`; null deletes.
+  void setNormalized(const std::vector<std::string>& path, json value);
+  // Checks and stores; an error message, and nothing stored, when a rule is broken.
+  std::optional<std::string> set(const std::vector<std::string>& path, json value);
+
+  const json& root() const { return root_; }
+  // Replaces the whole tree (normalized); an error message when `value` breaks a rule.
+  std::optional<std::string> replace(json value);
+
+  // Reads a tree file; nullopt with `error` set when it is unreadable or not valid.
+  static std::optional<json> loadFile(const std::string& file, std::string& error);
+  // Writes `value` to `file` crash-safely: a temporary file beside it, flushed to the
+  // disk, then renamed over the old one, so a crash leaves the old or the new tree.
+  static bool saveFile(const std::string& file, const json& value, std::string& error);
+
+ private:
+  json root_ = json::object();
+};
+
+}  // namespace horror

@@ -1,0 +1,238 @@
+#include "platform/backends/opencv/CameraArTracker.h"
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <opencv2/calib3d.hpp>
+#include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
+#include <opencv2/video/tracking.hpp>
+
+#include "platform/backends/opencv/Torch.h"
+
+namespace horror {
+
+CameraArTracker::CameraArTracker(TrackerOptions options, DetectorOptions detector)
+    : options_(options), detector_(detector) {}
+
+CameraArTracker::~CameraArTracker() = default;
+
+void CameraArTracker::addTarget(const std::string& name, const cv::Mat& picture, double widthMetres) {
+  State s;
+  auto old = states_.find(name);
+  if (old != states_.end()) s.armed = old->second.armed;
+  s.target = detector_.makeTarget(name, picture, widthMetres);
+  states_[name] = std::move(s);
+}
+
+int CameraArTracker::addTargetsFrom(const std::string& folder, double widthMetres) {
+  std::error_code ec;
+  std::vector<std::filesystem::path> files;
+  for (auto& e : std::filesystem::directory_iterator(folder, ec)) {
+    auto ext = e.path().extension().string();
+    std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return std::tolower(c); });
+    if (ext == ".png" || ext == ".jpg" || ext == ".jpeg") files.push_back(e.path());
+  }
+  std::sort(files.begin(), files.end());
+  int added = 0;
+  for (auto& f : files) {
+    cv::Mat img = cv::imread(f.string(), cv::IMREAD_COLOR);
+    if (img.empty()) continue;
+    addTarget(f.stem().string(), img, widthMetres);
+    ++added;
+  }
+  return added;
+}
+
+std::vector<std::string> CameraArTracker::targetNames() const {
+  std::vector<std::string> out;
+  for (auto& [name, s] : states_) out.push_back(name);
+  return out;
+}
+
+void CameraArTracker::arm(const std::string& target, bool on) {
+  auto it = states_.find(target);
+  if (it == states_.end()) return;  // an unknown name can never be recognised
+  State& s = it->second;
+  s.armed = on;
+  if (!on) {
+    if (s.tracked) setTracked(s, false);
+    s.hits = s.misses = 0;
+    unlock(s);
+  }
+}
+
+bool CameraArTracker::armed(const std::string& target) const {
+  auto it = states_.find(target);
+  return it != states_.end() && it->second.armed;
+}
+
+bool CameraArTracker::tracked(const std::string& target) const {
+  auto it = states_.find(target);
+  return it != states_.end() && it->second.tracked;
+}
+
+std::vector<ArEvent> CameraArTracker::poll() {
+  std::vector<ArEvent> out(events_.begin(), events_.end());
+  events_.clear();
+  return out;
+}
+
+void CameraArTracker::setTorch(bool on) {
+  torchOn_ = on;
+  if (torchControl_) torchControl_->set(on);
+}
+
+std::optional<TargetPose> CameraArTracker::pose(const std::string& target) const {
+  auto it = states_.find(target);
+  if (it == states_.end() || !it->second.tracked || it->second.corners.size() != 4) return std::nullopt;
+  TargetPose p;
+  p.corners = it->second.corners;
+  double side = 0;
+  for (int i = 0; i < 4; ++i) side = std::max<double>(side, cv::norm(p.corners[i] - p.corners[(i + 1) % 4]));
+  // Pinhole: focal = (width / 2) / tan(30°).
+  double focal = prevGray_.cols / 2.0 / std::tan(30.0 * CV_PI / 180.0);
+  if (side > 0) p.distanceMetres = it->second.target.widthMetres * focal / side;
+  return p;
+}
+
+void CameraArTracker::setTracked(State& s, bool on) {
+  s.tracked = on;
+  events_.push_back({s.target.name, on});
+}
+
+void CameraArTracker::unlock(State& s) {
+  s.locked = false;
+  s.points.clear();
+  s.refPoints.clear();
+}
+
+void CameraArTracker::lock(State& s, const Detection& d, const cv::Mat& gray) {
+  s.refPoints = d.targetPoints;
+  s.points = d.framePoints;
+  s.corners = d.corners;
+  // Add strong corners inside the outline: they follow better than ORB keypoints and
+  // their picture positions come from the homography.
+  cv::Mat mask = cv::Mat::zeros(gray.size(), CV_8UC1);
+  std::vector<cv::Point> poly;
+  cv::Point2f centre = (d.corners[0] + d.corners[1] + d.corners[2] + d.corners[3]) * 0.25f;
+  for (auto& c : d.corners) poly.emplace_back(centre + (c - centre) * 0.9f);
+  cv::fillConvexPoly(mask, poly, cv::Scalar(255));
+  std::vector<cv::Point2f> extra;
+  int want = std::max(0, options_.seedPoints - static_cast<int>(s.points.size()));
+  if (want > 0) cv::goodFeaturesToTrack(gray, extra, want, 0.01, 5, mask);
+  if (!extra.empty()) {
+    std::vector<cv::Point2f> ref;
+    cv::perspectiveTransform(extra, ref, d.homography.inv());
+    s.points.insert(s.points.end(), extra.begin(), extra.end());
+    s.refPoints.insert(s.refPoints.end(), ref.begin(), ref.end());
+  }
+  s.locked = true;
+}
+
+bool CameraArTracker::follow(State& s, const cv::Mat& gray) {
+  if (!s.locked || prevGray_.empty() || prevGray_.size() != gray.size() || s.points.empty()) return false;
+  std::vector<cv::Point2f> next;
+  std::vector<unsigned char> status;
+  std::vector<float> err;
+  cv::calcOpticalFlowPyrLK(prevGray_, gray, s.points, next, status, err, cv::Size(15, 15), 3,
+                           cv::TermCriteria(cv::TermCriteria::COUNT | cv::TermCriteria::EPS, 20, 0.03));
+  std::vector<cv::Point2f> ref, moved;
+  for (size_t i = 0; i < next.size(); ++i) {
+    if (!status[i]) continue;
+    const auto& p = next[i];
+    if (p.x < 0 || p.y < 0 || p.x >= gray.cols || p.y >= gray.rows) continue;
+    ref.push_back(s.refPoints[i]);
+    moved.push_back(p);
+  }
+  if (static_cast<int>(moved.size()) < options_.minTrackPoints) return false;
+  std::vector<unsigned char> mask;
+  cv::Mat H = cv::findHomography(ref, moved, cv::RANSAC, 3.0, mask, 500, 0.99);
+  if (H.empty()) return false;
+  std::vector<cv::Point2f> keptRef, kept;
+  for (size_t i = 0; i < mask.size(); ++i)
+    if (mask[i]) keptRef.push_back(ref[i]), kept.push_back(moved[i]);
+  // Points that left the picture or slid onto the background disagree with the
+  // homography; a lock needs both enough of them and most of them.
+  if (static_cast<int>(kept.size()) < options_.minTrackPoints || kept.size() * 2 < moved.size()) return false;
+  std::vector<cv::Point2f> corners;
+  cv::perspectiveTransform(s.target.corners, corners, H);
+  if (!detector_.plausible(corners, gray.size())) return false;
+  s.refPoints = std::move(keptRef);
+  s.points = std::move(kept);
+  s.corners = std::move(corners);
+  return true;
+}
+
+void CameraArTracker::process(const cv::Mat& frame) {
+  if (frame.empty()) return;
+  cv::Mat gray;
+  if (frame.channels() == 1) gray = frame;
+  else cv::cvtColor(frame, gray, frame.channels() == 4 ? cv::COLOR_BGRA2GRAY : cv::COLOR_BGR2GRAY);
+  ++frame_;
+  stats_ = {};
+
+  std::vector<State*> armedStates;
+  for (auto& [name, s] : states_)
+    if (s.armed) armedStates.push_back(&s);
+
+  std::map<State*, bool> seen;
+  std::map<State*, Detection> detected;
+  bool anyLocked = false;
+  for (State* s : armedStates) {
+    bool ok = false;
+    if (s->tracked && s->locked) {
+      ++stats_.followed;
+      ok = follow(*s, gray);
+      if (!ok) unlock(*s);
+    }
+    seen[s] = ok;
+    anyLocked = anyLocked || ok;
+  }
+
+  // Which targets to search for on this frame: a tracked target that just lost its
+  // lock and a target being confirmed at once, the others every frame while nothing
+  // is locked and every searchInterval frames otherwise.
+  std::vector<State*> search;
+  for (State* s : armedStates) {
+    if (seen[s]) continue;
+    bool urgent = s->tracked || s->hits > 0;
+    if (urgent || !anyLocked || frame_ % options_.searchInterval == 0) search.push_back(s);
+  }
+  if (!search.empty()) {
+    FrameFeatures features = detector_.features(gray);
+    for (State* s : search) {
+      ++stats_.searched;
+      auto d = detector_.detect(features, s->target);
+      if (!d) continue;
+      seen[s] = true;
+      if (s->tracked) lock(*s, *d, gray);
+      else detected[s] = std::move(*d);
+    }
+  }
+
+  for (State* s : armedStates) {
+    if (s->tracked) {
+      s->misses = seen[s] ? 0 : s->misses + 1;
+      if (s->misses >= options_.lostAfter) {
+        setTracked(*s, false);
+        s->misses = s->hits = 0;
+        unlock(*s);
+      }
+    } else if (seen[s]) {
+      // "Found" needs consecutive detections: optical flow would also follow a
+      // region that a single false detection picked.
+      if (++s->hits >= options_.foundAfter) {
+        s->hits = 0;
+        s->misses = 0;
+        setTracked(*s, true);
+        lock(*s, detected[s], gray);
+      }
+    } else {
+      s->hits = 0;
+    }
+  }
+  prevGray_ = gray.clone();
+}
+
+}  // namespace horror

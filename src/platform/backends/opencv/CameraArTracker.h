@@ -1,0 +1,105 @@
+// The camera image-target tracker. Each processed frame:
+//   - a target already locked is followed frame to frame: pyramidal Lucas-Kanade
+//     moves its points, a RANSAC homography from the picture to the moved points
+//     gives the new outline; when too few points survive the target is detected
+//     again on the same frame;
+//   - armed targets not locked are searched by feature detection (TargetDetector);
+//     while some target is locked, the search for the others runs only every
+//     `searchInterval` frames, so that a tracked frame costs far less than a search.
+// Hysteresis: a target is found after `foundAfter` consecutive frames in which it was
+// detected, and lost after `lostAfter` consecutive frames in which it was seen
+// neither by tracking nor by detection, so that one bad frame does not lose it.
+// Only armed targets are searched; disarming a tracked target loses it.
+// Units: pixels of the processed frame; printed widths in metres.
+#pragma once
+
+#include <deque>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <opencv2/core.hpp>
+
+#include "platform/services/ArTracker.h"
+#include "platform/backends/opencv/TargetDetector.h"
+
+namespace horror {
+
+class Torch;
+
+struct TrackerOptions {
+  int foundAfter = 2;      // consecutive detections before "found"
+  int lostAfter = 6;       // consecutive misses before "lost" (0.2 s at 30 frames/s)
+  int searchInterval = 5;  // frames between searches for unlocked targets while one is locked
+  int minTrackPoints = 12; // fewer tracked inliers: the lock is gone
+  int seedPoints = 80;     // corners followed per locked target
+};
+
+// Where a tracked target is in the last frame.
+struct TargetPose {
+  std::vector<cv::Point2f> corners;  // outline in frame pixels (tl, tr, br, bl)
+  double distanceMetres = 0;         // from the printed width and an assumed 60° horizontal field of view
+};
+
+class CameraArTracker : public ArTracker {
+ public:
+  explicit CameraArTracker(TrackerOptions options = {}, DetectorOptions detector = {});
+  ~CameraArTracker() override;
+
+  // Adds (or replaces) a target: a picture and its printed width in metres.
+  void addTarget(const std::string& name, const cv::Mat& picture, double widthMetres);
+  // Adds every PNG/JPEG of `folder` as a target named by its file stem; the number added.
+  int addTargetsFrom(const std::string& folder, double widthMetres);
+  std::vector<std::string> targetNames() const;
+
+  // Torch: the camera's control when there is one; otherwise only recorded.
+  void setTorchControl(Torch* torch) { torchControl_ = torch; }
+
+  // One camera frame (grey or BGR). Events queue up for poll().
+  void process(const cv::Mat& frame);
+  std::optional<TargetPose> pose(const std::string& target) const;
+
+  // What the last process() did: detections run, targets followed by optical flow.
+  struct FrameStats {
+    int searched = 0, followed = 0;
+  };
+  FrameStats lastFrame() const { return stats_; }
+
+  // ArTracker
+  void arm(const std::string& target, bool on) override;
+  bool armed(const std::string& target) const override;
+  bool tracked(const std::string& target) const override;
+  std::vector<ArEvent> poll() override;
+  void setTorch(bool on) override;
+  bool torch() const override { return torchOn_; }
+
+  const TargetDetector& detector() const { return detector_; }
+
+ private:
+  struct State {
+    TargetModel target;
+    bool armed = false, tracked = false;
+    int hits = 0, misses = 0;
+    bool locked = false;                 // optical flow has points on it
+    std::vector<cv::Point2f> refPoints;  // picture pixels
+    std::vector<cv::Point2f> points;     // last frame pixels
+    std::vector<cv::Point2f> corners;
+  };
+  bool follow(State& s, const cv::Mat& gray);
+  void lock(State& s, const Detection& d, const cv::Mat& gray);
+  void unlock(State& s);
+  void setTracked(State& s, bool on);
+
+  TrackerOptions options_;
+  TargetDetector detector_;
+  std::map<std::string, State, std::less<>> states_;
+  std::deque<ArEvent> events_;
+  cv::Mat prevGray_;
+  long frame_ = 0;
+  FrameStats stats_;
+  bool torchOn_ = false;
+  Torch* torchControl_ = nullptr;
+};
+
+}  // namespace horror

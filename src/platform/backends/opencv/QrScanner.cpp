@@ -1,0 +1,148 @@
+#include "platform/backends/opencv/QrScanner.h"
+
+#include <zbar.h>
+
+#include <algorithm>
+#include <opencv2/imgproc.hpp>
+#include <opencv2/objdetect.hpp>
+
+#include "platform/core/SerialWorker.h"
+#include "platform/backends/opencv/QrGridReader.h"
+
+using namespace zbar;  // in C++ the C interface sits in namespace zbar
+
+namespace horror {
+
+struct QrScanner::Impl {
+  zbar_image_scanner_t* scanner = nullptr;
+  QrGridReader grid;
+  Impl() {
+    scanner = zbar_image_scanner_create();
+    // QR only: the other symbologies cost time and could read noise as a bar code.
+    zbar_image_scanner_set_config(scanner, ZBAR_NONE, ZBAR_CFG_ENABLE, 0);
+    zbar_image_scanner_set_config(scanner, ZBAR_QRCODE, ZBAR_CFG_ENABLE, 1);
+  }
+  ~Impl() { zbar_image_scanner_destroy(scanner); }
+};
+
+QrScanner::QrScanner() : impl_(std::make_unique<Impl>()) {}
+QrScanner::~QrScanner() = default;
+
+namespace {
+std::vector<std::string> scan(zbar_image_scanner_t* scanner, const cv::Mat& gray) {
+  std::vector<std::string> out;
+  zbar_image_t* image = zbar_image_create();
+  zbar_image_set_format(image, zbar_fourcc('Y', '8', '0', '0'));
+  zbar_image_set_size(image, static_cast<unsigned>(gray.cols), static_cast<unsigned>(gray.rows));
+  // zbar only reads the buffer during the scan; no cleanup handler, the Mat owns it.
+  zbar_image_set_data(image, gray.data, gray.total(), nullptr);
+  if (zbar_scan_image(scanner, image) > 0) {
+    for (const zbar_symbol_t* s = zbar_image_first_symbol(image); s; s = zbar_symbol_next(s)) {
+      if (zbar_symbol_get_type(s) != ZBAR_QRCODE) continue;
+      out.emplace_back(zbar_symbol_get_data(s), zbar_symbol_get_data_length(s));
+    }
+  }
+  zbar_image_destroy(image);
+  return out;
+}
+}  // namespace
+
+std::vector<std::string> QrScanner::scanOnly(const cv::Mat& gray) { return scan(impl_->scanner, gray); }
+
+std::vector<std::string> QrScanner::decode(const cv::Mat& frame) {
+  if (frame.empty()) return {};
+  cv::Mat gray;
+  if (frame.channels() == 1)
+    gray = frame.isContinuous() ? frame : frame.clone();
+  else
+    cv::cvtColor(frame, gray, frame.channels() == 4 ? cv::COLOR_BGRA2GRAY : cv::COLOR_BGR2GRAY);
+  auto out = scan(impl_->scanner, gray);
+  if (!out.empty()) return out;
+  // zbar's binariser breaks on sensor noise in dim light; a second look at a smoothed
+  // frame reads most of those codes, at the price of a second scan on frames without one.
+  cv::Mat smooth;
+  cv::GaussianBlur(gray, smooth, cv::Size(0, 0), 1.2);
+  out = scan(impl_->scanner, smooth);
+  if (!out.empty()) return out;
+  // A covered finder square hides the code from zbar; redraw it from the other two.
+  return impl_->grid.read(gray, [&](const cv::Mat& drawn) { return scan(impl_->scanner, drawn); });
+}
+
+void QrScanner::process(const cv::Mat& frame) {
+  if (!scanning_) return;
+  if (!worker_) {
+    publish(decode(frame));
+    return;
+  }
+  if (busy_.exchange(true)) return;  // still on an older frame: this one is skipped
+  worker_->post([this, copy = frame.clone()] {
+    auto texts = decode(copy);
+    // Scanning switched off meanwhile: the scene that asked is gone.
+    if (scanning_) publish(std::move(texts));
+    busy_ = false;
+  });
+}
+
+void QrScanner::setBackground(bool on) {
+  if (on && !worker_) worker_ = std::make_unique<SerialWorker>();
+  if (!on) worker_.reset();  // runs the frame it has, then joins
+}
+
+void QrScanner::finish() {
+  if (worker_) worker_->drain();
+}
+
+void QrScanner::publish(std::vector<std::string> texts) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  last_ = std::move(texts);
+  for (auto& t : last_) queued_.push_back(t);
+  // A scene that never polls must not grow the queue without end.
+  while (queued_.size() > 256) queued_.pop_front();
+}
+
+std::vector<std::string> QrScanner::poll() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  std::vector<std::string> out(queued_.begin(), queued_.end());
+  queued_.clear();
+  return out;
+}
+
+bool QrScanner::sees(const std::string& text) const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return std::find(last_.begin(), last_.end(), text) != last_.end();
+}
+
+namespace {
+// The code's modules (0 dark, 255 light) without any border; empty when `text` cannot be encoded.
+cv::Mat encodeQr(const std::string& text) {
+  cv::QRCodeEncoder::Params params;
+  params.correction_level = cv::QRCodeEncoder::CORRECT_LEVEL_H;  // survives a partly covered code
+  auto encoder = cv::QRCodeEncoder::create(params);
+  cv::Mat modules;
+  encoder->encode(text, modules);
+  if (modules.empty()) return {};
+  // The encoder leaves a border of its own; cut to the code.
+  cv::Mat dark = modules == 0;
+  return modules(cv::boundingRect(dark)).clone();
+}
+}  // namespace
+
+int qrModules(const std::string& text) { return encodeQr(text).cols; }
+
+cv::Mat makeQrPicture(const std::string& text, int size) {
+  cv::Mat code = encodeQr(text);
+  if (code.empty()) return {};
+  // Readers need the standard four-module quiet zone to find the code on a busy background.
+  cv::Mat framed;
+  cv::copyMakeBorder(code, framed, kQrQuietModules, kQrQuietModules, kQrQuietModules, kQrQuietModules,
+                     cv::BORDER_CONSTANT, cv::Scalar(255));
+  // Scale by whole modules for sharp edges.
+  int scale = std::max(1, size / framed.cols);
+  cv::Mat big;
+  cv::resize(framed, big, cv::Size(framed.cols * scale, framed.rows * scale), 0, 0, cv::INTER_NEAREST);
+  cv::Mat bgr;
+  cv::cvtColor(big, bgr, cv::COLOR_GRAY2BGR);
+  return bgr;
+}
+
+}  // namespace horror

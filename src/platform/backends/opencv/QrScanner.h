@@ -1,0 +1,73 @@
+// QR decoding with zbar on camera frames (grey 8-bit). A frame zbar cannot read is
+// looked at twice more: smoothed (sensor noise in dim light), and redrawn from two
+// finder squares when the third is covered (QrGridReader).
+//
+// Those second looks can take tens of milliseconds on a frame with an unreadable
+// code, too long for the frame of a live camera. With background decoding on (the
+// camera system turns it on when the game runs in real time) a frame is decoded on a
+// worker thread while the game goes on; frames that arrive while the worker is busy
+// are skipped, and the texts reach poll() and sees() when the decode is done. On the
+// virtual clock decoding stays in the frame, so that scripted runs replay exactly.
+#pragma once
+
+#include <atomic>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <opencv2/core.hpp>
+#include <string>
+#include <vector>
+
+#include "platform/services/QrReader.h"
+
+namespace horror {
+
+class SerialWorker;
+
+class QrScanner : public QrReader {
+ public:
+  QrScanner();
+  ~QrScanner() override;
+  QrScanner(const QrScanner&) = delete;
+  QrScanner& operator=(const QrScanner&) = delete;
+
+  // Decodes every QR code in the frame (grey or BGR); stateless apart from zbar's scanner.
+  std::vector<std::string> decode(const cv::Mat& frame);
+  // zbar alone on a grey picture, no second look.
+  std::vector<std::string> scanOnly(const cv::Mat& gray);
+  // decode() and queue the texts for poll(), when scanning: in the call, or on the
+  // worker with background decoding on (a frame is skipped while it is busy).
+  void process(const cv::Mat& frame);
+  // Decoding on a worker thread from now on (decode() is then the worker's only).
+  void setBackground(bool on);
+  // Waits until the worker has decoded the frame it has (tests, shutting down).
+  void finish();
+
+  void setScanning(bool on) override { scanning_ = on; }
+  bool scanning() const override { return scanning_; }
+  std::vector<std::string> poll() override;
+  bool sees(const std::string& text) const override;
+
+ private:
+  void publish(std::vector<std::string> texts);
+
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+  std::atomic<bool> scanning_ = false;
+  std::atomic<bool> busy_ = false;  // the worker has a frame
+  mutable std::mutex mutex_;        // last_ and queued_, written by the worker in the background
+  std::vector<std::string> last_;
+  std::deque<std::string> queued_;
+  std::unique_ptr<SerialWorker> worker_;  // last: joins before the rest goes
+};
+
+// The quiet zone printed around a code, in modules (the standard minimum).
+inline constexpr int kQrQuietModules = 4;
+
+// A QR code picture of `text` at error correction level H with a four-module quiet
+// zone, square, about `size` pixels.
+cv::Mat makeQrPicture(const std::string& text, int size = 512);
+// The side of that code in modules, without its quiet zone (21 for version 1).
+int qrModules(const std::string& text);
+
+}  // namespace horror

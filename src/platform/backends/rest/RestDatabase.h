@@ -1,0 +1,68 @@
+// A hosted realtime JSON database over its REST protocol, on libcurl.
+//
+//   read  = GET <address>/<key>/<key>.json   (each key URL-encoded)
+//   write = PUT of the value as JSON to the same URL (null deletes)
+//
+// Requests run one after another on one worker thread, in issue order, which also
+// runs the continuations. The auth token goes in the `auth` query parameter; it is
+// never logged and never appears in an error message. HTTPS certificates are
+// verified; redirects are not followed (they would carry the token elsewhere).
+#pragma once
+
+#include <chrono>
+#include <memory>
+#include <string>
+
+#include "platform/services/Database.h"
+#include "platform/services/PushKeyGenerator.h"
+#include "platform/core/SerialWorker.h"
+
+namespace horror {
+
+class RestDatabase : public DatabaseBackend {
+ public:
+  struct Options {
+    // "https://host[:port][/prefix]"; "http://" too (a course server on the venue network).
+    std::string address{};
+    // Sent as `auth`; empty sends none.
+    std::string authToken{};
+    // The token travels in the URL; over plain http it is sent only to a loopback
+    // address unless this is set (a trusted venue network).
+    bool allowTokenOverPlainHttp = false;
+    std::chrono::milliseconds connectTimeout{10'000};
+    std::chrono::milliseconds totalTimeout{30'000};  // the whole request, answer included
+    std::string caBundle{};                          // a PEM file of trusted roots; empty uses the system's
+    std::size_t maxAnswerBytes = 64u << 20;
+  };
+
+  explicit RestDatabase(Options options);
+  ~RestDatabase() override;  // completes every outstanding request first
+
+  void read(const std::vector<std::string>& path, std::function<void(const DbRead&)> done) override;
+  void write(const std::vector<std::string>& path, json value, std::function<void(const DbWrite&)> done) override;
+  std::string pushKey() override;
+  void drain() override;
+  void holdUntilDrain(bool on) override;
+
+ private:
+  struct Answer {
+    bool ok = false;
+    long status = 0;
+    std::string body;
+    std::string error;
+  };
+  // Runs on the worker thread only.
+  Answer perform(const std::vector<std::string>& path, const char* method, const std::string* body);
+  std::string url(const std::vector<std::string>& path) const;
+  std::string scrub(std::string text) const;
+  std::string configError() const;
+
+  Options options_;
+  std::string address_;  // without a trailing slash
+  std::string encodedToken_;
+  PushKeyGenerator keys_;
+  void* curl_ = nullptr;  // the worker's reused handle (keeps the connection alive)
+  std::unique_ptr<SerialWorker> worker_;
+};
+
+}  // namespace horror

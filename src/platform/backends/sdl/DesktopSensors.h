@@ -1,0 +1,60 @@
+// Sensors of a phone simulated on a desktop, by keys and the mouse. They drive the
+// engine's scripted sensor backends (and the AR tracker service through its script
+// command "tag NAME seen|lost" when one is installed). Keys: docs/desktop.md.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "platform/services/Math.h"
+
+namespace horror {
+
+class Engine;
+
+class DesktopSensors {
+ public:
+  static constexpr double kStepMetres = 5;       // one arrow key press
+  static constexpr double kBigStepMetres = 50;   // with Shift
+  static constexpr float kTiltStepDegrees = 15;
+  static constexpr double kShakeSeconds = 0.8;
+  static constexpr float kShakeG = 2.5f;
+  static constexpr float kLookDegreesPerPixel = 0.25f;
+
+  // Reads the jump points ("desktop_points": "lat,lon;lat,lon") and the AR tag names
+  // ("desktop_tags": "Tag_01,Tag_02") from the engine's settings.
+  void configure(Engine& engine);
+
+  // A key by its SDL name ("Up", "X", ...); true when it was a sensor key.
+  bool key(Engine& engine, const std::string& name, bool shift);
+  // A drag of the look-around button, window pixels.
+  void look(Engine& engine, float dx, float dy);
+  // Once per frame: the shake goes on, the accelerometer follows the tilt.
+  void update(Engine& engine, double now);
+
+  // Lines for the side panel.
+  std::vector<std::string> describe(Engine& engine) const;
+
+  // Movement on the ground, metres north and east of the current fix.
+  void move(Engine& engine, double north, double east);
+  void jump(Engine& engine, double latitude, double longitude);
+  // Accelerometer reading for a tilt: pitch 0 = flat, 90 = upright; roll to the right.
+  static Vec3 gravityFor(float pitchDegrees, float rollDegrees);
+
+ private:
+  void applyAccel(Engine& engine, double now);
+  void applyAttitude(Engine& engine);
+  void toggleTags(Engine& engine);
+
+  std::vector<std::pair<double, double>> points_;
+  std::vector<std::string> tags_;
+  std::size_t nextPoint_ = 0;
+  float pitch_ = 0, roll_ = 0;      // tilt, degrees
+  float yaw_ = 0, lookPitch_ = 0;   // gyroscope look-around, degrees
+  double shakeUntil_ = -1;
+  double now_ = 0;
+  long frame_ = 0;
+  std::string lastTag_;
+};
+
+}  // namespace horror

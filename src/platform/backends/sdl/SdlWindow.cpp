@@ -1,0 +1,453 @@
+#include "platform/backends/sdl/SdlWindow.h"
+
+#include <cstring>
+
+#include <SDL2/SDL.h>
+#include <SDL2/SDL_image.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+
+#include "platform/core/GameObject.h"
+#include "platform/services/Log.h"
+#include "platform/components/flowchart/MenuDialog.h"
+#include "platform/backends/sdl/SdlAudio.h"
+#include "platform/backends/sdl/SdlVideo.h"
+#include "platform/components/ui/InputField.h"
+#include "platform/components/ui/Slider.h"
+
+namespace horror {
+
+namespace {
+
+// A press that moves less than this (canvas pixels) before it lifts is a tap.
+constexpr float kTapSlop = 24;
+
+std::string gameKeyName(SDL_Keycode key) {
+  std::string name = SDL_GetKeyName(key);
+  for (auto& c : name) c = c == ' ' ? '_' : static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return name;
+}
+
+void popCodePoint(std::string& s) {
+  while (!s.empty()) {
+    unsigned char c = static_cast<unsigned char>(s.back());
+    s.pop_back();
+    if ((c & 0xC0) != 0x80) break;
+  }
+}
+
+template <class T, class F>
+void forEachLive(Engine& engine, F&& fn) {
+  std::vector<GameObject*> stack = engine.roots();
+  while (!stack.empty()) {
+    GameObject* o = stack.back();
+    stack.pop_back();
+    if (!o->activeInHierarchy()) continue;
+    for (auto& c : o->components())
+      if (auto* t = dynamic_cast<T*>(c.get()); t && t->isLive()) fn(*t);
+    for (auto& ch : o->children()) stack.push_back(ch.get());
+  }
+}
+
+}  // namespace
+
+SdlWindow::SdlWindow(SdlWindowOptions options) : options_(std::move(options)) {}
+
+SdlWindow::~SdlWindow() {
+  renderer_.reset();
+  audio_.reset();
+  if (sdl_) SDL_DestroyRenderer(sdl_);
+  if (window_) SDL_DestroyWindow(window_);
+  if (videoInit_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
+std::optional<std::string> SdlWindow::open(Engine& engine) {
+  if (window_) return std::nullopt;
+  // The software renderer draws into the window's own surface; without this SDL
+  // would copy that surface through an OpenGL context (Mesa's, under Xvfb).
+  if (options_.software) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return std::string("SDL video: ") + SDL_GetError();
+  videoInit_ = true;
+  if (auto err = fonts_.open()) return err;
+  screenW_ = engine.screenWidth(), screenH_ = engine.screenHeight();
+  // The phone's shape, shrunk to fit the desktop's screen, the panel beside it.
+  SDL_Rect usable{0, 0, screenW_ + kPanelWidth, screenH_};
+  SDL_GetDisplayUsableBounds(0, &usable);
+  int panel = options_.panel ? kPanelWidth : 0;
+  float s = std::min({1.0f, static_cast<float>(usable.h - 40) / screenH_,
+                      static_cast<float>(usable.w - panel) / screenW_});
+  s = std::max(s, 0.2f);
+  Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | (options_.hidden ? SDL_WINDOW_HIDDEN : SDL_WINDOW_SHOWN);
+  window_ = SDL_CreateWindow(options_.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                             static_cast<int>(screenW_ * s) + panel, static_cast<int>(screenH_ * s), flags);
+  if (!window_) return std::string("SDL window: ") + SDL_GetError();
+  if (!options_.software) sdl_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
+  if (!sdl_) sdl_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+  if (!sdl_) return std::string("SDL renderer: ") + SDL_GetError();
+  // Text input runs only while a field has the keyboard (it brings up the input method).
+  SDL_StopTextInput();
+  renderer_ = std::make_unique<SdlRenderer>(sdl_, fonts_, &engine.log());
+  audio_ = std::make_shared<SdlAudio>(engine.scenePaths(), &engine.log());
+  if (options_.audio) audio_->open();
+  video_ = std::make_shared<SdlVideo>(engine.scenePaths());
+  return std::nullopt;
+}
+
+void SdlWindow::attach(Engine& engine) {
+  engine_ = &engine;
+  engine.addSystem(shared_from_this());
+  engine.provide<ScreenCapture>(std::static_pointer_cast<ScreenCapture>(shared_from_this()));
+  if (audio_) engine.setAudio(audio_);
+  if (video_) engine.setVideo(video_);
+  sensors_.configure(engine);
+  fingers_.clear();
+  mouse_ = {};
+}
+
+void SdlWindow::layout(Engine& engine) {
+  if (engine.screenWidth() != screenW_ || engine.screenHeight() != screenH_) {
+    // The game asked for another resolution: the window takes its shape.
+    screenW_ = engine.screenWidth(), screenH_ = engine.screenHeight();
+    int w = 0, h = 0;
+    SDL_GetWindowSize(window_, &w, &h);
+    int panel = options_.panel ? kPanelWidth : 0;
+    SDL_SetWindowSize(window_, std::max(1, h * screenW_ / std::max(1, screenH_)) + panel, h);
+  }
+  int w = 0, h = 0;
+  SDL_GetRendererOutputSize(sdl_, &w, &h);
+  int winW = 0;
+  SDL_GetWindowSize(window_, &winW, nullptr);
+  float dpi = winW > 0 ? static_cast<float>(w) / winW : 1;
+  float area = w - (options_.panel ? kPanelWidth * dpi : 0);
+  view_.scale = std::max(0.05f, std::min(area / kCanvasWidth, h / kCanvasHeight));
+  view_.offsetX = std::floor((area - kCanvasWidth * view_.scale) / 2);
+  view_.offsetY = std::floor((h - kCanvasHeight * view_.scale) / 2);
+}
+
+Vec2 SdlWindow::toScreen(Engine& engine, Vec2 c) const {
+  // Touches are in screen pixels with the origin at the bottom left, as on phones.
+  return {c.x * engine.screenWidth() / kCanvasWidth, (kCanvasHeight - c.y) * engine.screenHeight() / kCanvasHeight};
+}
+
+InputField* SdlWindow::focusedField(Engine& engine) const {
+  InputField* found = nullptr;
+  forEachLive<InputField>(engine, [&](InputField& f) {
+    if (f.focused() && f.interactable && !found) found = &f;
+  });
+  return found;
+}
+
+void SdlWindow::sample(Engine& engine) {
+  engine_ = &engine;
+  inFrame_ = true;
+  if (!window_) return;
+  layout(engine);
+  SDL_Event e;
+  while (SDL_PollEvent(&e)) handle(engine, e);
+  sensors_.update(engine, engine.clock().time());
+  updateTextInput(engine);
+}
+
+void SdlWindow::updateTextInput(Engine& engine) {
+  InputField* f = focusedField(engine);
+  if (f && !textInput_) {
+    Rect r = f->gameObject().transform.rect;
+    Vec2 p = view_.toWindow({r.x, r.y});
+    SDL_Rect ime{static_cast<int>(p.x), static_cast<int>(p.y), static_cast<int>(r.w * view_.scale),
+                 static_cast<int>(r.h * view_.scale)};
+    SDL_SetTextInputRect(&ime);
+    SDL_StartTextInput();
+    textInput_ = true;
+  } else if (!f && textInput_) {
+    SDL_StopTextInput();
+    textInput_ = false;
+    composition_.clear();
+  }
+  renderer_->setComposition(f ? composition_ : std::string());
+}
+
+void SdlWindow::press(Engine& engine, Vec2 c, int finger) {
+  engine.input().queueTouch(Touch{finger, toScreen(engine, c), TouchPhase::Began});
+  if (finger > 1) return;  // the first finger (or the mouse) works the controls
+  mouse_ = {};
+  mouse_.down = true;
+  mouse_.start = c;
+  const DrawList& list = renderer_->drawList();
+  if (const DrawItem* m = list.topmost("MenuChoice", c)) {
+    mouse_.menuChoice = m->index;
+    mouse_.menu = m->path;
+    return;
+  }
+  // A slider takes the whole of its rectangle for dragging.
+  const DrawItem* handle = nullptr;
+  for (auto it = list.items().rbegin(); it != list.items().rend(); ++it)
+    if (it->kind == "SliderHandle") {
+      GameObject* o = engine.find(it->path);
+      if (o && o->transform.rect.contains(c)) {
+        handle = &*it;
+        mouse_.slider = it->path;
+        break;
+      }
+    }
+  if (handle) drag(engine, c, finger);
+}
+
+void SdlWindow::drag(Engine& engine, Vec2 c, int finger) {
+  engine.input().queueTouch(Touch{finger, toScreen(engine, c), TouchPhase::Moved});
+  if (finger > 1) return;
+  if (GameObject* o = mouse_.slider.empty() ? nullptr : engine.find(mouse_.slider)) {
+    auto* s = o->getComponent<Slider>();
+    Rect r = o->transform.rect;
+    if (s && s->isLive() && s->interactable && r.w > 0)
+      s->setValue(s->minValue + std::clamp((c.x - r.x) / r.w, 0.0f, 1.0f) * (s->maxValue - s->minValue));
+  }
+}
+
+void SdlWindow::release(Engine& engine, Vec2 c, int finger) {
+  engine.input().queueTouch(Touch{finger, toScreen(engine, c), TouchPhase::Ended});
+  if (finger > 1 || !mouse_.down) return;
+  Press p = mouse_;
+  mouse_ = {};
+  renderer_->setPressed(nullptr);
+  if (p.menuChoice >= 0) {
+    const DrawItem* m = renderer_->drawList().topmost("MenuChoice", c);
+    GameObject* o = engine.find(p.menu);
+    if (m && m->index == p.menuChoice && o)
+      if (auto* menu = o->getComponent<MenuDialog>()) menu->choose(p.menuChoice);
+    return;
+  }
+  if (!p.slider.empty()) return;
+  if ((c - p.start).length() > kTapSlop) return;
+  // The keyboard leaves the field; the tap focuses the one it lands on, if any.
+  forEachLive<InputField>(engine, [](InputField& f) { f.unfocus(); });
+  engine.input().queueTapAt(c);
+}
+
+void SdlWindow::handle(Engine& engine, const SDL_Event& e) {
+  switch (e.type) {
+    case SDL_QUIT:
+      closeRequested_ = true;
+      engine.quit();
+      break;
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP:
+    case SDL_MOUSEMOTION: {
+      // Touch screens send both finger and mouse events; the finger events count.
+      Uint32 which = e.type == SDL_MOUSEMOTION ? e.motion.which : e.button.which;
+      if (which == SDL_TOUCH_MOUSEID) break;
+      int dpiW = 0, winW = 0;
+      SDL_GetRendererOutputSize(sdl_, &dpiW, nullptr);
+      SDL_GetWindowSize(window_, &winW, nullptr);
+      float dpi = winW > 0 ? static_cast<float>(dpiW) / winW : 1;
+      if (e.type == SDL_MOUSEMOTION) {
+        Vec2 c = view_.toCanvas({e.motion.x * dpi, e.motion.y * dpi});
+        if (looking_) sensors_.look(engine, static_cast<float>(e.motion.xrel), static_cast<float>(e.motion.yrel));
+        if (mouse_.down && (e.motion.state & SDL_BUTTON_LMASK)) drag(engine, c, 0);
+        break;
+      }
+      Vec2 c = view_.toCanvas({e.button.x * dpi, e.button.y * dpi});
+      if (e.button.button == SDL_BUTTON_RIGHT) {
+        looking_ = e.type == SDL_MOUSEBUTTONDOWN;
+        break;
+      }
+      if (e.button.button != SDL_BUTTON_LEFT) break;
+      bool onCanvas = c.x >= 0 && c.y >= 0 && c.x < kCanvasWidth && c.y < kCanvasHeight;
+      if (e.type == SDL_MOUSEBUTTONDOWN && onCanvas) press(engine, c, 0);
+      else if (e.type == SDL_MOUSEBUTTONUP && mouse_.down) release(engine, c, 0);
+      break;
+    }
+    case SDL_FINGERDOWN:
+    case SDL_FINGERMOTION:
+    case SDL_FINGERUP: {
+      int w = 0, h = 0;
+      SDL_GetRendererOutputSize(sdl_, &w, &h);
+      Vec2 c = view_.toCanvas({e.tfinger.x * w, e.tfinger.y * h});
+      auto it = std::find_if(fingers_.begin(), fingers_.end(), [&](auto& f) { return f.first == e.tfinger.fingerId; });
+      if (e.type == SDL_FINGERDOWN) {
+        int id = 1;
+        while (std::any_of(fingers_.begin(), fingers_.end(), [&](auto& f) { return f.second == id; })) ++id;
+        fingers_.emplace_back(e.tfinger.fingerId, id);
+        press(engine, c, id);
+      } else if (it != fingers_.end()) {
+        int id = it->second;
+        if (e.type == SDL_FINGERMOTION) {
+          drag(engine, c, id);
+        } else {
+          fingers_.erase(it);
+          release(engine, c, id);
+        }
+      }
+      break;
+    }
+    case SDL_TEXTINPUT:
+      if (InputField* f = focusedField(engine)) {
+        composition_.clear();
+        f->setText(f->text + e.text.text);
+      }
+      break;
+    case SDL_TEXTEDITING:
+      composition_ = e.edit.text;
+      break;
+    case SDL_KEYDOWN: {
+      SDL_Keycode key = e.key.keysym.sym;
+      if (InputField* f = focusedField(engine)) {
+        if (key == SDLK_BACKSPACE && composition_.empty()) {
+          std::string t = f->text;
+          popCodePoint(t);
+          f->setText(t);
+        } else if (key == SDLK_RETURN || key == SDLK_KP_ENTER) {
+          if (composition_.empty()) f->submit();
+        } else if (key == SDLK_ESCAPE) {
+          f->unfocus();
+        }
+        break;  // typing is not play
+      }
+      if (key == SDLK_F1) {
+        options_.panel = !options_.panel;
+        int w = 0, h = 0;
+        SDL_GetWindowSize(window_, &w, &h);
+        SDL_SetWindowSize(window_, w + (options_.panel ? kPanelWidth : -kPanelWidth), h);
+        break;
+      }
+      if (key == SDLK_F12) {
+        auto name = options_.shotFolder /
+                    ("shot_" + std::to_string(std::chrono::duration_cast<std::chrono::seconds>(
+                                                  std::chrono::system_clock::now().time_since_epoch())
+                                                  .count()) +
+                     ".png");
+        if (auto err = capture(name)) engine.log().write("screenshot failed: " + *err);
+        else engine.log().write("screenshot " + name.string());
+        break;
+      }
+      if (e.key.repeat == 0 || key == SDLK_UP || key == SDLK_DOWN || key == SDLK_LEFT || key == SDLK_RIGHT)
+        if (sensors_.key(engine, SDL_GetKeyName(key), (e.key.keysym.mod & KMOD_SHIFT) != 0)) break;
+      if (e.key.repeat == 0) engine.input().queueKey(gameKeyName(key));
+      break;
+    }
+    default:
+      break;
+  }
+}
+
+void SdlWindow::draw(Engine& engine) {
+  layout(engine);
+  SDL_SetRenderDrawColor(sdl_, 0, 0, 0, 255);
+  SDL_RenderSetClipRect(sdl_, nullptr);
+  SDL_RenderClear(sdl_);
+  std::optional<Overlay> overlay;
+  if (video_)
+    if (auto f = video_->current(engine.clock().time())) overlay = Overlay{f->picture, f->clip};
+  renderer_->draw(engine, view_, overlay ? &*overlay : nullptr);
+  if (options_.panel) drawPanel(engine);
+}
+
+void SdlWindow::drawPanel(Engine& engine) {
+  int w = 0, h = 0;
+  SDL_GetRendererOutputSize(sdl_, &w, &h);
+  int winW = 0;
+  SDL_GetWindowSize(window_, &winW, nullptr);
+  float dpi = winW > 0 ? static_cast<float>(w) / winW : 1;
+  float x0 = w - kPanelWidth * dpi;
+  SDL_FRect bg{x0, 0, kPanelWidth * dpi, static_cast<float>(h)};
+  SDL_SetRenderDrawColor(sdl_, 24, 24, 28, 255);
+  SDL_RenderFillRectF(sdl_, &bg);
+  int px = static_cast<int>(16 * dpi);
+  float y = 12 * dpi, step = 24 * dpi;
+  renderer_->drawLabel("scene " + engine.activeSceneName(), x0 + 12 * dpi, y, px, {1, 0.6f, 0.6f, 1});
+  y += step * 1.5f;
+  for (auto& line : sensors_.describe(engine)) {
+    renderer_->drawLabel(line, x0 + 12 * dpi, y, px, {0.9f, 0.9f, 0.9f, 1});
+    y += step;
+  }
+  y += step / 2;
+  static const char* help[] = {"arrows  walk 5 m (Shift 50 m)", "N  mission point   P  next point",
+                               "G  allow/deny location", "X  shake   U upright   F flat",
+                               "I K J L  tilt", "right-drag  look around   R  reset",
+                               "T  AR tag seen/lost", "F12  screenshot   F1  panel"};
+  for (auto* line : help) {
+    renderer_->drawLabel(line, x0 + 12 * dpi, y, px, {0.6f, 0.6f, 0.65f, 1});
+    y += step;
+  }
+}
+
+void SdlWindow::render(Engine& engine) {
+  engine_ = &engine;
+  if (!window_) return;
+  draw(engine);
+  auto shots = std::move(pendingShots_);
+  pendingShots_.clear();
+  for (auto& s : shots)
+    if (auto err = writePng(s)) engine.log().write("screenshot failed: " + *err);
+  SDL_RenderPresent(sdl_);
+  inFrame_ = false;
+}
+
+std::optional<std::string> SdlWindow::writePng(const std::filesystem::path& png) {
+  Picture p = grabDrawn();
+  if (p.rgba.empty()) return std::string("nothing drawn");
+  std::error_code ec;
+  if (png.has_parent_path()) std::filesystem::create_directories(png.parent_path(), ec);
+  SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(p.rgba.data(), p.width, p.height, 32, p.width * 4,
+                                                      SDL_PIXELFORMAT_RGBA32);
+  if (!s) return std::string(SDL_GetError());
+  int rc = IMG_SavePNG(s, png.string().c_str());
+  SDL_FreeSurface(s);
+  if (rc != 0) return png.string() + ": " + IMG_GetError();
+  return std::nullopt;
+}
+
+std::optional<std::string> SdlWindow::capture(const std::filesystem::path& png) {
+  if (!window_ || !engine_) return std::string("no window");
+  if (inFrame_) {
+    pendingShots_.push_back(png);
+    return std::nullopt;
+  }
+  draw(*engine_);
+  return writePng(png);
+}
+
+Frame SdlWindow::grab(Engine& engine, int superSize) {
+  Picture p = grab();
+  Frame f;
+  if (p.rgba.empty() || superSize < 1) return f;
+  f.width = engine.screenWidth() * superSize;
+  f.height = engine.screenHeight() * superSize;
+  f.rgba.resize(static_cast<std::size_t>(f.width) * f.height * 4);
+  // Nearest-neighbour resampling: the capture keeps the drawn pixels' colours exactly.
+  for (int y = 0; y < f.height; ++y)
+    for (int x = 0; x < f.width; ++x) {
+      int sx = static_cast<int>(static_cast<long long>(x) * p.width / f.width);
+      int sy = static_cast<int>(static_cast<long long>(y) * p.height / f.height);
+      std::memcpy(&f.rgba[(static_cast<std::size_t>(y) * f.width + x) * 4],
+                  &p.rgba[(static_cast<std::size_t>(sy) * p.width + sx) * 4], 4);
+    }
+  return f;
+}
+
+SdlWindow::Picture SdlWindow::grab() {
+  if (!window_ || !engine_) return {};
+  draw(*engine_);
+  return grabDrawn();
+}
+
+SdlWindow::Picture SdlWindow::grabDrawn() {
+  Picture p;
+  SDL_Rect r{static_cast<int>(view_.offsetX), static_cast<int>(view_.offsetY),
+             static_cast<int>(std::lround(kCanvasWidth * view_.scale)),
+             static_cast<int>(std::lround(kCanvasHeight * view_.scale))};
+  p.width = r.w, p.height = r.h;
+  p.rgba.resize(static_cast<std::size_t>(r.w) * r.h * 4);
+  if (SDL_RenderReadPixels(sdl_, &r, SDL_PIXELFORMAT_RGBA32, p.rgba.data(), r.w * 4) != 0) p.rgba.clear();
+  return p;
+}
+
+Color SdlWindow::Picture::at(Vec2 c, const CanvasView& view) const {
+  int x = static_cast<int>(c.x * view.scale), y = static_cast<int>(c.y * view.scale);
+  if (x < 0 || y < 0 || x >= width || y >= height || rgba.empty()) return {0, 0, 0, 0};
+  const std::uint8_t* p = &rgba[(static_cast<std::size_t>(y) * width + x) * 4];
+  return {p[0] / 255.0f, p[1] / 255.0f, p[2] / 255.0f, p[3] / 255.0f};
+}
+
+}  // namespace horror

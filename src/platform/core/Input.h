@@ -1,0 +1,53 @@
+// Touches, keys and taps of the current frame. Front ends queue events at any
+// time; the engine latches them at the start of each frame, so that every
+// component sees the same input for the whole frame.
+#pragma once
+
+#include <set>
+#include <string>
+#include <vector>
+
+#include "platform/core/Handle.h"
+#include "platform/services/Math.h"
+
+namespace horror {
+
+enum class TouchPhase { Began, Moved, Stationary, Ended };
+
+struct Touch {
+  int id = 0;
+  Vec2 position;  // pixels, origin bottom-left as on phones
+  TouchPhase phase = TouchPhase::Began;
+};
+
+struct Tap {
+  ObjectRef object;   // a tap on a named object, or
+  Vec2 position;      // a tap at a canvas position (when object is empty)
+  bool atPosition = false;
+};
+
+class Input {
+ public:
+  // Front-end side.
+  // A later event of the same finger before the next frame replaces the earlier one.
+  void queueTouch(Touch t);
+  void queueKey(std::string name) { pendingKeys_.insert(std::move(name)); }
+  void queueTap(ObjectRef object) { pendingTaps_.push_back(Tap{std::move(object), {}, false}); }
+  void queueTapAt(Vec2 canvas) { pendingTaps_.push_back(Tap{{}, canvas, true}); }
+
+  // Engine side: makes the queued events this frame's input.
+  void latch();
+
+  // Component side.
+  const std::vector<Touch>& touches() const { return touches_; }
+  int touchCount() const { return static_cast<int>(touches_.size()); }
+  bool keyDown(const std::string& name) const { return keys_.count(name) != 0; }
+  const std::vector<Tap>& taps() const { return taps_; }
+
+ private:
+  std::vector<Touch> pendingTouches_, touches_;
+  std::set<std::string> pendingKeys_, keys_;
+  std::vector<Tap> pendingTaps_, taps_;
+};
+
+}  // namespace horror

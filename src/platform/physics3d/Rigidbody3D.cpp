@@ -1,9 +1,0 @@
-#include "platform/physics3d/Rigidbody3D.h"
-
-#include "platform/Registry.h"
-
-namespace horror {
-
-HORROR_COMPONENT(Rigidbody3D) { t.field("isKinematic", &Rigidbody3D::isKinematic); }
-
-}  // namespace horror

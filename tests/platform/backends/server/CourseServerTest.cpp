@@ -1,0 +1,169 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+
+#include "platform/backends/server/CourseServer.h"
+
+namespace horror {
+namespace {
+
+namespace fs = std::filesystem;
+using Query = std::multimap<std::string, std::string>;
+
+std::string repeatPath(int levels) {
+  std::string p;
+  for (int i = 0; i < levels; ++i) p += "/d";
+  return p + ".json";
+}
+
+// One table: each step runs against the state the steps before it left.
+TEST(CourseServerHandler, RulesOfTheHostedDatabase) {
+  CourseServer server({.token = "s3cret", .log = [](std::string_view) {}});
+  const Query auth{{"auth", "s3cret"}};
+  struct Step {
+    const char* what;
+    std::string method, path;
+    Query query;
+    std::string body;
+    int status;
+    std::string answer;  // empty: not checked
+  } steps[] = {
+      {"missing is null", "GET", "/owner.json", {}, "", 200, "null"},
+      {"root of an empty tree", "GET", "/.json", {}, "", 200, "null"},
+      {"put answers the value", "PUT", "/owner.json", auth, R"({"isSkip":"false","age":"19"})", 200,
+       R"({"age":"19","isSkip":"false"})"},
+      {"read back", "GET", "/owner/isSkip.json", {}, "", 200, R"("false")"},
+      {"encoded keys", "PUT", "/pacakge/k/set/Mission%201/title1.json", auth, R"("넌센스 미션")", 200, ""},
+      {"encoded read", "GET", "/pacakge/k/set/Mission%201.json", {}, "", 200, R"({"title1":"넌센스 미션"})"},
+      {"shallow", "GET", "/.json", {{"shallow", "true"}}, "", 200, R"({"owner":true,"pacakge":true})"},
+      {"shallow of values", "GET", "/owner.json", {{"shallow", "true"}}, "", 200, R"({"age":"19","isSkip":"false"})"},
+      {"shallow of a leaf", "GET", "/owner/age.json", {{"shallow", "true"}}, "", 200, R"("19")"},
+      {"write without token", "PUT", "/owner/age.json", {}, R"("20")", 401, ""},
+      {"write with a wrong token", "PUT", "/owner/age.json", {{"auth", "s3cre"}}, R"("20")", 401, ""},
+      {"unchanged after 401", "GET", "/owner/age.json", {}, "", 200, R"("19")"},
+      {"dot in a key", "PUT", "/a.b.json", auth, "1", 400, ""},
+      {"dollar", "GET", "/a$.json", {}, "", 400, ""},
+      {"hash", "PUT", "/a%23.json", auth, "1", 400, ""},
+      {"brackets", "PUT", "/%5Bx%5D.json", auth, "1", 400, ""},
+      {"encoded slash", "PUT", "/a%2Fb.json", auth, "1", 400, ""},
+      {"control character", "PUT", "/a%0Ab.json", auth, "1", 400, ""},
+      {"bad percent", "GET", "/a%zz.json", {}, "", 400, ""},
+      {"key of 769 bytes", "PUT", "/" + std::string(769, 'k') + ".json", auth, "1", 400, ""},
+      {"key of 768 bytes", "PUT", "/" + std::string(768, 'k') + ".json", auth, "1", 200, ""},
+      {"nested bad key stores nothing", "PUT", "/nested.json", auth, R"({"ok":"1","b/ad":"2"})", 400, ""},
+      {"nothing stored", "GET", "/nested.json", {}, "", 200, "null"},
+      {"nested empty key", "PUT", "/nested.json", auth, R"({"":"2"})", 400, ""},
+      {"31 levels", "PUT", repeatPath(31), auth, R"("x")", 200, ""},
+      {"32 levels", "PUT", repeatPath(32), auth, R"("x")", 400, ""},
+      {"32 levels via the body", "PUT", repeatPath(31), auth, R"({"a":"x"})", 400, ""},
+      {"31 levels kept", "GET", repeatPath(31), {}, "", 200, R"("x")"},
+      {"not json", "PUT", "/x.json", auth, "{oops", 400, ""},
+      {"empty body", "PUT", "/x.json", auth, "", 400, ""},
+      {"delete answers null", "DELETE", "/owner/age.json", auth, "", 200, "null"},
+      {"deleted", "GET", "/owner.json", {}, "", 200, R"({"isSkip":"false"})"},
+      {"delete without token", "DELETE", "/owner.json", {}, "", 401, ""},
+      {"put null deletes", "PUT", "/owner.json", auth, "null", 200, "null"},
+      {"gone", "GET", "/owner.json", {}, "", 200, "null"},
+      {"patch", "PATCH", "/owner.json", auth, R"({"name":"n","email":"e"})", 200, R"({"email":"e","name":"n"})"},
+      {"patched", "GET", "/owner.json", {}, "", 200, R"({"email":"e","name":"n"})"},
+      {"patch of a non-object", "PATCH", "/owner.json", auth, R"("x")", 400, ""},
+      {"unknown method", "HEAD", "/owner.json", {}, "", 405, ""},
+      {"no static folder", "GET", "/velto/image/a.png", {}, "", 404, ""},
+  };
+  for (const auto& s : steps) {
+    auto r = server.handle(s.method, s.path, s.query, s.body);
+    EXPECT_EQ(r.status, s.status) << s.what << ": " << r.body;
+    if (!s.answer.empty()) {
+      EXPECT_EQ(json::parse(r.body), json::parse(s.answer)) << s.what;
+    }
+    if (r.status >= 400) {
+      auto j = json::parse(r.body, nullptr, false);
+      EXPECT_TRUE(j.is_object() && j.contains("error") && j["error"].is_string()) << s.what << ": " << r.body;
+    }
+  }
+}
+
+TEST(CourseServerHandler, PostAnswersAPushKeyAndStoresUnderIt) {
+  CourseServer server({.log = [](std::string_view) {}});
+  auto a = server.handle("POST", "/list.json", {}, R"("first")");
+  auto b = server.handle("POST", "/list.json", {}, R"("second")");
+  ASSERT_EQ(a.status, 200);
+  auto ka = json::parse(a.body)["name"].get<std::string>();
+  auto kb = json::parse(b.body)["name"].get<std::string>();
+  EXPECT_EQ(ka.size(), 20u);
+  EXPECT_LT(ka, kb);
+  EXPECT_EQ(json::parse(server.handle("GET", "/list.json", {}, "").body), (json{{ka, "first"}, {kb, "second"}}));
+}
+
+TEST(CourseServerHandler, TokenGuardsReadsInThatMode) {
+  CourseServer server({.token = "t", .tokenMode = CourseServer::TokenMode::ReadsAndWrites,
+                       .log = [](std::string_view) {}});
+  EXPECT_EQ(server.handle("GET", "/owner.json", {}, "").status, 401);
+  EXPECT_EQ(server.handle("GET", "/owner.json", {{"auth", "t"}}, "").status, 200);
+  EXPECT_EQ(server.handle("GET", "/owner.json", {{"auth", "tt"}}, "").status, 401);
+}
+
+TEST(CourseServerHandler, OversizedBodyIs413) {
+  CourseServer server({.bodyLimit = 8, .log = [](std::string_view) {}});
+  EXPECT_EQ(server.handle("PUT", "/a.json", {}, R"("12345678")").status, 413);
+  EXPECT_EQ(server.handle("PUT", "/a.json", {}, R"("1234")").status, 200);
+}
+
+TEST(CourseServerHandler, StaticFilesStayInsideTheirFolder) {
+  auto dir = fs::temp_directory_path() / ("horror_static_" + std::to_string(::getpid()));
+  fs::remove_all(dir);
+  fs::create_directories(dir / "pub" / "velto" / "image");
+  std::ofstream(dir / "pub" / "velto" / "image" / "a.png", std::ios::binary) << "PNGDATA";
+  std::ofstream(dir / "secret.txt") << "outside";
+  fs::create_symlink(dir / "secret.txt", dir / "pub" / "link.txt");
+  CourseServer server({.staticFolder = (dir / "pub").string(), .log = [](std::string_view) {}});
+  auto ok = server.handle("GET", "/velto/image/a.png", {}, "");
+  EXPECT_EQ(ok.status, 200);
+  EXPECT_EQ(ok.body, "PNGDATA");
+  EXPECT_EQ(ok.contentType, "image/png");
+  for (const char* bad : {"/../secret.txt", "/velto/../../secret.txt", "/%2E%2E/secret.txt", "/velto%2F..%2F..%2Fsecret.txt",
+                          "/link.txt", "/velto", "/", "/missing.png"})
+    EXPECT_EQ(server.handle("GET", bad, {}, "").status, 404) << bad;
+  fs::remove_all(dir);
+}
+
+TEST(CourseServerHandler, LogPathMasksCodesAndDropsControlCharacters) {
+  EXPECT_EQ(CourseServer::logPath("/secret_code/abc123.json"), "/secret_code/***.json");
+  EXPECT_EQ(CourseServer::logPath("/admin_secret_code/x"), "/admin_secret_code/***");
+  EXPECT_EQ(CourseServer::logPath("/pacakge/k/set.json"), "/pacakge/k/set.json");
+  EXPECT_EQ(CourseServer::logPath("/a\nb.json"), "/ab.json");
+  EXPECT_EQ(CourseServer::logPath("/.json"), "/.json");
+}
+
+TEST(CourseServerFile, PersistsWritesAndRefusesACorruptFile) {
+  auto dir = fs::temp_directory_path() / ("horror_server_" + std::to_string(::getpid()));
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  auto file = (dir / "course.json").string();
+  std::ofstream(dir / "seed.json") << R"({"owner":{"isSkip":"false"}})";
+  {
+    CourseServer server({.dataFile = file, .seedFile = (dir / "seed.json").string(), .log = [](std::string_view) {}});
+    std::string error;
+    ASSERT_TRUE(server.load(error)) << error;
+    EXPECT_EQ(server.handle("GET", "/owner/isSkip.json", {}, "").body, R"("false")");
+    EXPECT_EQ(server.handle("PUT", "/secret_code/abc.json", {}, R"("k")").status, 200);
+  }
+  {
+    CourseServer server({.dataFile = file, .log = [](std::string_view) {}});
+    std::string error;
+    ASSERT_TRUE(server.load(error)) << error;
+    EXPECT_EQ(server.handle("GET", "/secret_code/abc.json", {}, "").body, R"("k")");
+  }
+  std::ofstream(file) << "[broken";
+  CourseServer broken({.dataFile = file, .log = [](std::string_view) {}});
+  std::string error;
+  EXPECT_FALSE(broken.start(error));
+  EXPECT_FALSE(error.empty());
+  EXPECT_EQ(broken.handle("GET", "/owner.json", {}, "").status, 503);
+  fs::remove_all(dir);
+}
+
+}  // namespace
+}  // namespace horror
