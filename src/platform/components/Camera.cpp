@@ -48,7 +48,8 @@ Camera* Camera::main(Engine& engine) {
 HORROR_COMPONENT(Camera) {
   t.field("orthographic", &Camera::orthographic)
       .field("orthographicSize", &Camera::orthographicSize)
-      .field("fieldOfView", &Camera::fieldOfView);
+      .field("fieldOfView", &Camera::fieldOfView)
+      .field("backgroundColor", &Camera::backgroundColor);
 }
 
 }  // namespace horror

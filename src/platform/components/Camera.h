@@ -15,6 +15,7 @@ class Camera : public Component {
   bool orthographic = true;
   float orthographicSize = 5;  // world units from the centre to the top edge
   float fieldOfView = 60;      // degrees, vertical, when perspective
+  Color backgroundColor{0, 0, 0, 1};  // what the frame is cleared to
 
   void setOrthographic(bool on);
   // Counts projection changes, so a renderer knows to rebuild its matrix.
