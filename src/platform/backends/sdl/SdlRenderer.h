@@ -10,7 +10,7 @@
 
 #include "platform/services/Math.h"
 #include "platform/backends/sdl/DrawList.h"
-#include "platform/backends/sdl/RichText.h"
+#include "platform/core/RichText.h"
 
 struct SDL_Renderer;
 struct SDL_Texture;
