@@ -127,7 +127,8 @@ HORROR_COMPONENT(Camera) {
       .field("orthographicSize", &Camera::orthographicSize)
       .field("fieldOfView", &Camera::fieldOfView)
       .field("nearClipPlane", &Camera::nearClipPlane)
-      .field("farClipPlane", &Camera::farClipPlane);
+      .field("farClipPlane", &Camera::farClipPlane)
+      .field("backgroundColor", &Camera::backgroundColor);
 }
 
 }  // namespace horror

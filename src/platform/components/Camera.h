@@ -37,6 +37,7 @@ class Camera : public Component {
   float fieldOfView = 60;      // degrees, vertical, when perspective
   float nearClipPlane = 0.3f;  // world units in front of the camera; nearer is not seen
   float farClipPlane = 1000;
+  Color backgroundColor{0, 0, 0, 1};  // what the frame is cleared to
 
   void setOrthographic(bool on);
   // Counts projection changes, so a renderer knows to rebuild its matrix.
