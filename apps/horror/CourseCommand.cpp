@@ -9,8 +9,10 @@
 //   lint [FILE]   one line per problem that would stop or spoil a download, in the
 //                 database or in FILE (a tree or an import file); exit 1 when any
 // Without --data or --db the settings choose (as the game does). The REST client
-// sends the `database_auth` setting as its token. Only import makes a new --data
-// folder (and says so); the other commands refuse a folder that holds no database.
+// sends the `database_auth` setting as its token: `export`, `codes` and `lint` read
+// the whole tree or the code index, which a course server or the hosted database
+// answers only with it. Only import makes a new --data folder (and says so); the
+// other commands refuse a folder that holds no database.
 #include "CourseCommand.h"
 
 #include <condition_variable>
@@ -23,6 +25,7 @@
 #include "DatabaseSetup.h"
 #include "course/CourseLint.h"
 #include "course/CourseSeed.h"
+#include "platform/core/BoundedJson.h"
 #include "course/RecordMap.h"
 
 namespace horror {
@@ -60,18 +63,9 @@ class Waiter {
 };
 
 std::optional<json> readFile(const std::string& path) {
-  std::ifstream in(path);
-  if (!in) {
-    std::cerr << path << ": cannot be read\n";
-    return std::nullopt;
-  }
-  std::stringstream text;
-  text << in.rdbuf();
-  json j = json::parse(text.str(), nullptr, false);
-  if (j.is_discarded()) {
-    std::cerr << path << ": not JSON\n";
-    return std::nullopt;
-  }
+  std::string error;
+  auto j = readBoundedJsonFile(path, error);
+  if (!j) std::cerr << error << "\n";
   return j;
 }
 
@@ -81,13 +75,17 @@ OpenedDatabase open(const CourseOptions& o, const Settings& settings) {
   return openCourseDatabase(settings);
 }
 
-// The value at `path` (null when absent), or nullopt when the read failed.
+// The value at `path` (null when absent), or nullopt when the read failed. The root
+// and the code index are the operator's: a course server or the hosted database
+// answers them only with the token.
 std::optional<json> readAt(DatabaseBackend& db, const std::vector<std::string>& path) {
   Waiter<DbRead> w;
   db.read(path, w.callback());
   DbRead r = w.wait();
   if (!r.ok) {
     std::cerr << "read failed: " << r.error << "\n";
+    if (r.error.find("HTTP 401") != std::string::npos)
+      std::cerr << "the whole tree and the code index need the operator's token: set database_auth\n";
     return std::nullopt;
   }
   return r.snapshot.value();
@@ -196,15 +194,16 @@ int run(const CourseOptions& o, const std::string& command) {
   int rc = 0;
   if (command == "import") {
     rc = importCourse(*db.backend, o, settings);
+  } else if (command == "codes") {
+    auto index = readAt(*db.backend, {"secret_code"});
+    if (!index) return 2;
+    if (index->is_object())
+      for (auto& [code, key] : index->items()) std::cout << code << " -> " << RecordMap::textOf(key) << "\n";
   } else {
     auto tree = readTree(*db.backend);
     if (!tree) return 2;
     if (command == "export") {
       std::cout << tree->dump(2) << "\n";
-    } else if (command == "codes") {
-      if (tree->contains("secret_code") && (*tree)["secret_code"].is_object())
-        for (auto& [code, key] : (*tree)["secret_code"].items())
-          std::cout << code << " -> " << RecordMap::textOf(key) << "\n";
     } else if (command == "lint") {
       rc = printProblems(CourseLint::tree(*tree));
     }
