@@ -12,8 +12,9 @@
 //
 // The checks agree with the form: a code that the form would refuse (empty, a
 // character the database does not accept in keys, a capital letter) or such a
-// package key is reported like a taken one. Codes of the index are never logged;
-// the code check logs how many it read.
+// package key is not taken but unusable: `Unusable` is shown instead of `Error`,
+// its label giving the reason, and the flag stays false. Codes of the index are
+// never logged; the code check logs how many it read.
 #pragma once
 
 #include <atomic>
@@ -33,6 +34,7 @@ class DuplicateCheck : public Component {
   bool isSC = false;   // the code was found free and not edited since
   bool isLOC = false;  // the package key was found free and not edited since
   ObjectRef Loading, Error, OK;
+  ObjectRef Unusable;  // shown (its Text set to the reason) for a text the form would refuse
 
   void CheckSC();
   void CheckLOC();
