@@ -9,8 +9,10 @@
 //   lint [FILE]   one line per problem that would stop or spoil a download, in the
 //                 database or in FILE (a tree or an import file); exit 1 when any
 // Without --data or --db the settings choose (as the game does). The REST client
-// sends the `database_auth` setting as its token. Only import makes a new --data
-// folder (and says so); the other commands refuse a folder that holds no database.
+// sends the `database_auth` setting as its token: `export`, `codes` and `lint` read
+// the whole tree or the code index, which a course server or the hosted database
+// answers only with it. Only import makes a new --data folder (and says so); the
+// other commands refuse a folder that holds no database.
 #include "CourseCommand.h"
 
 #include <condition_variable>
@@ -81,13 +83,17 @@ OpenedDatabase open(const CourseOptions& o, const Settings& settings) {
   return openCourseDatabase(settings);
 }
 
-// The value at `path` (null when absent), or nullopt when the read failed.
+// The value at `path` (null when absent), or nullopt when the read failed. The root
+// and the code index are the operator's: a course server or the hosted database
+// answers them only with the token.
 std::optional<json> readAt(DatabaseBackend& db, const std::vector<std::string>& path) {
   Waiter<DbRead> w;
   db.read(path, w.callback());
   DbRead r = w.wait();
   if (!r.ok) {
     std::cerr << "read failed: " << r.error << "\n";
+    if (r.error.find("HTTP 401") != std::string::npos)
+      std::cerr << "the whole tree and the code index need the operator's token: set database_auth\n";
     return std::nullopt;
   }
   return r.snapshot.value();
@@ -196,15 +202,16 @@ int run(const CourseOptions& o, const std::string& command) {
   int rc = 0;
   if (command == "import") {
     rc = importCourse(*db.backend, o, settings);
+  } else if (command == "codes") {
+    auto index = readAt(*db.backend, {"secret_code"});
+    if (!index) return 2;
+    if (index->is_object())
+      for (auto& [code, key] : index->items()) std::cout << code << " -> " << RecordMap::textOf(key) << "\n";
   } else {
     auto tree = readTree(*db.backend);
     if (!tree) return 2;
     if (command == "export") {
       std::cout << tree->dump(2) << "\n";
-    } else if (command == "codes") {
-      if (tree->contains("secret_code") && (*tree)["secret_code"].is_object())
-        for (auto& [code, key] : (*tree)["secret_code"].items())
-          std::cout << code << " -> " << RecordMap::textOf(key) << "\n";
     } else if (command == "lint") {
       rc = printProblems(CourseLint::tree(*tree));
     }
