@@ -56,7 +56,8 @@ def item(n):
 
 
 def arrow(x, y):
-    return (230, 230, 230, 255) if abs(x - 12) <= y / 2 else (0, 0, 0, 0)
+    # Points down at the slot under it.
+    return (230, 230, 230, 255) if abs(x - 12) <= (23 - y) / 2 else (0, 0, 0, 0)
 
 
 def ending(x, y):

@@ -138,7 +138,8 @@ void SdlRenderer::drawWorld(Engine& engine) {
       if (m.mainTexture) main = assetTexture(*m.mainTexture, *m.object);
       if (m.emission) emission = assetTexture(*m.emission, *m.object);
     }
-    gl_.drawMesh(m.data ? *m.data : *cube, m.model, m.normal, m.data ? m.color : Color{1, 1, 1, 1}, main, emission);
+    gl_.drawMesh(m.data ? *m.data : *cube, m.model, m.normal, m.data ? m.color : Color{1, 1, 1, 1}, main, emission,
+                 true, true, m.glow);
     if (!m.screen.empty()) list_.add(DrawItem::of("Mesh", m.object->path(), m.mesh, m.screen, m.color));
   }
   for (auto& s : f.sprites) {
