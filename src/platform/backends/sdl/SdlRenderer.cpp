@@ -49,7 +49,7 @@ constexpr int kSayFontSize = 36;
 
 }  // namespace
 
-SdlRenderer::SdlRenderer(GlesDevice& device, FontSet& fonts, Log* log) : gl_(device), fonts_(fonts), log_(log) {
+SdlRenderer::SdlRenderer(GlesDevice& device, FontSet& fonts) : gl_(device), fonts_(fonts) {
   // A grey and magenta checkerboard: what a picture or mesh that is not there looks like.
   const int n = 8;
   std::vector<std::uint8_t> px(n * n * 4, 255);
@@ -260,7 +260,8 @@ GlTexture* SdlRenderer::pictureTexture(const std::string& file) {
 void SdlRenderer::missing(const GameObject& o, const std::string& what) {
   std::string key = o.path() + "|" + what;
   if (!reported_.insert(key).second) return;
-  if (log_) log_->write(o.path() + ": " + what + " does not exist; drawn as a placeholder");
+  // The engine's log: one window serves the engines of successive restarts.
+  if (engine_) engine_->log().write(o.path() + ": " + what + " does not exist; drawn as a placeholder");
 }
 
 const GlTexture* SdlRenderer::assetTexture(const Asset& a, const GameObject& o) {
