@@ -44,8 +44,9 @@ WorldView WorldView::of(Engine& engine) {
   float aspect = static_cast<float>(std::max(1, engine.screenWidth())) / std::max(1, engine.screenHeight());
   Quat q;
   v.eye = {0, 0, -10};
-  float size = 5, fov = 60;
+  float size = 5, fov = 60, nearPlane = kNear, farPlane = kFar;
   if (Camera* cam = Camera::main(engine)) {
+    nearPlane = cam->nearClipPlane, farPlane = cam->farClipPlane;
     v.eye = worldPosition(cam->gameObject());
     q = worldRotation(cam->gameObject());
     v.orthographic = cam->orthographic;
@@ -54,8 +55,8 @@ WorldView WorldView::of(Engine& engine) {
     v.background = cam->backgroundColor;
   }
   v.view = Mat4::view(v.eye, q);
-  v.projection = v.orthographic ? Mat4::orthographic(size * aspect, size, kNear, kFar)
-                                : Mat4::perspective(fov, aspect, kNear, kFar);
+  v.projection = v.orthographic ? Mat4::orthographic(size * aspect, size, nearPlane, farPlane)
+                                : Mat4::perspective(fov, aspect, nearPlane, farPlane);
   v.viewProjection = v.projection * v.view;
   return v;
 }

@@ -15,7 +15,7 @@
 #include "platform/services/Math.h"
 #include "platform/backends/gles/GlesDevice.h"
 #include "platform/backends/sdl/DrawList.h"
-#include "platform/backends/sdl/RichText.h"
+#include "platform/core/RichText.h"
 #include "platform/render/WorldFrame.h"
 
 struct SDL_Surface;
