@@ -270,8 +270,8 @@ std::vector<std::string> QrGridReader::readAt(const cv::Mat& gray, const cv::Mat
   return decode(drawCode(bits));
 }
 
-std::vector<std::string> QrGridReader::read(const cv::Mat& gray, const Decoder& decode, int limit) const {
-  auto found = finders(gray);
+std::vector<std::string> QrGridReader::read(const cv::Mat& gray, const std::vector<Finder>& found,
+                                            const Decoder& decode, int limit) const {
   if (found.size() < 2) return {};
   cv::Mat smooth;
   cv::GaussianBlur(gray, smooth, cv::Size(0, 0), 0.7);

@@ -29,9 +29,11 @@ class QrGridReader {
   std::vector<Finder> finders(const cv::Mat& gray) const;
   // Reads a clean picture (white quiet zone, whole-pixel modules) and answers its texts.
   using Decoder = std::function<std::vector<std::string>(const cv::Mat&)>;
-  // Redraws the codes that two of the frame's finders could belong to and hands each
-  // to `decode`, until one reads; at most `limit` guesses of the grid.
-  std::vector<std::string> read(const cv::Mat& gray, const Decoder& decode, int limit = 48) const;
+  // Redraws the codes that two of the frame's finders (`found`, from finders()) could
+  // belong to and hands each to `decode`, until one reads; at most `limit` guesses of
+  // the grid.
+  std::vector<std::string> read(const cv::Mat& gray, const std::vector<Finder>& found, const Decoder& decode,
+                                int limit = 48) const;
 
   // Reads the code whose grid is known: `modulesToFrame` (3 x 3, CV_64F) maps module
   // coordinates (0 to `modules` across the code, without its quiet zone) into the
