@@ -92,9 +92,20 @@ std::vector<std::string> QrScanner::decode(const cv::Mat& frame) {
   // No finder square, no code that a second look could read: an empty frame stops here.
   auto finders = impl_->grid.finders(gray);
   if (finders.empty()) return {};
-  // A code of two or three pixels a module, softened by blur, binarises better enlarged.
+  // A code of two or three pixels a module, softened by blur, binarises better
+  // enlarged: the finders' neighbourhood (as far as a code of a few versions reaches
+  // from any of them), three times, costs about what the whole frame twice would.
+  cv::Rect around(cv::Point(finders[0].centre), cv::Size(1, 1));
+  double side = 0;
+  for (const auto& f : finders) {
+    around |= cv::Rect(cv::Point(f.centre), cv::Size(1, 1));
+    side = std::max(side, f.side);
+  }
+  int reach = static_cast<int>(3 * side);
+  around = cv::Rect(around.x - reach, around.y - reach, around.width + 2 * reach, around.height + 2 * reach) &
+           cv::Rect(0, 0, gray.cols, gray.rows);
   cv::Mat big;
-  cv::resize(gray, big, cv::Size(), 2, 2, cv::INTER_CUBIC);
+  cv::resize(gray(around), big, cv::Size(), 3, 3, cv::INTER_CUBIC);
   out = zxing(big, frameHints());
   if (!out.empty()) return out;
   out = scan(impl_->scanner, gray);
