@@ -4,6 +4,7 @@
 #include "platform/components/AudioSource.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Registry.h"
+#include "platform/core/ScreenDump.h"
 #include "platform/components/flowchart/Flowchart.h"
 #include "platform/components/ui/Text.h"
 #include "progress/SaveManager.h"
@@ -22,10 +23,12 @@ void MugoonghwaManager::GameStart() {
   startRoutine(Sampling());
   if (GameOver) GameOver->setActive(false);
   isGameOver = false;
+  playing_ = true;
   startRoutine(Game());
 }
 
 void MugoonghwaManager::GameEnded() {
+  playing_ = false;
   noise(false);
   crying(false);
   isGameOver = true;
@@ -39,7 +42,8 @@ void MugoonghwaManager::onUpdate() {
   // The sum of the components, not the vector's length: opposite changes cancel.
   speed = (z + (x + y)) - ((lastX + lastY) + lastZ);
   if (testText) testText->text = "c: " + shortFloat(speed);
-  isFast = speed > kThreshold || speed < -kThreshold;
+  const double moved = speed;
+  isFast = moved > kThreshold || moved < -kThreshold;
 }
 
 Routine MugoonghwaManager::Sampling() {
@@ -114,6 +118,10 @@ void MugoonghwaManager::crying(bool play) {
 }
 void MugoonghwaManager::execute(const char* block) {
   if (fc) fc->executeBlock(block);
+}
+
+void MugoonghwaManager::dump(DumpWriter& w) const {
+  if (playing_) w.listen("stop and go: accelerometer (keep still while watched)");
 }
 
 HORROR_COMPONENT(MugoonghwaManager) {
