@@ -5,7 +5,8 @@
 // corners give eight points of the picture-to-frame homography, for each way the two can
 // sit in a code of each small version), reads every module against the code's own
 // black and white, paints the fixed patterns back (finders, separators, timing,
-// alignment) and hands clean pictures to the scanner. The scanner's error
+// alignment) and hands clean pictures to the scanner; a few rounds of matching each
+// drawing against the frame pull the grid onto the code's edges. The scanner's error
 // correction then decides: a wrong guess of the grid reads as noise and is refused.
 #pragma once
 
