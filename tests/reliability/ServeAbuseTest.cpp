@@ -281,7 +281,7 @@ TEST(ServeAbuse, KillDuringWritesLosesNoAcknowledgedWrite) {
         for (long i : acked[static_cast<std::size_t>(w)]) {
           ++acknowledged;
           const json* node = &*tree;
-          for (const std::string key : {std::string("load"), "w" + std::to_string(w), "k" + std::to_string(i)}) {
+          for (const std::string& key : {std::string("load"), "w" + std::to_string(w), "k" + std::to_string(i)}) {
             node = node->is_object() && node->contains(key) ? &node->at(key) : nullptr;
             if (!node) break;
           }

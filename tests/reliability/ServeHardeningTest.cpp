@@ -324,7 +324,7 @@ TEST(ServeLoad, TwoThousandSimultaneousConnects) {
     auto start = Clock::now();
     int fd = connectFrom(phone(i, 40, 10), serve.port(), true);
     ASSERT_GE(fd, 0) << "connect " << i;
-    conns.push_back({fd, start});
+    conns.push_back(Conn{fd, start, {}, false, false, 0});
   }
   int left = kConnects;
   const auto give_up = Clock::now() + std::chrono::seconds(40);
