@@ -12,8 +12,9 @@
 // `otp_secrets_file`, else the setting `otp_secret` (the same `venue = BASE32`
 // text), else the environment variable HORROR_OTP_SECRETS, else the public
 // development secret of the venue "tarem". Secrets are never logged. The setting
-// `otp_display_clients` (addresses separated by commas) limits who may fetch the
-// current code.
+// `otp_display_clients` (addresses separated by commas) limits further who may fetch
+// the current code: only the operator may (the server token; with none set, anyone
+// on a loopback bind and no one elsewhere).
 // Runs until SIGINT or SIGTERM.
 #include "ServeCommand.h"
 
@@ -35,6 +36,7 @@
 #include "platform/services/Settings.h"
 #include "platform/backends/otp/OtpEndpoint.h"
 #include "platform/backends/server/CourseServer.h"
+#include "platform/backends/server/ServerToken.h"
 
 namespace horror {
 
@@ -129,6 +131,7 @@ int serve(const ServeOptions& o) {
   }
   OtpEndpointOptions otpOptions;
   otpOptions.displayClients = splitList(settings.get("otp_display_clients"));
+  otpOptions.operatorToken = ServerToken(settings.get("server_token"), o.bind);
   OtpEndpoint otp(std::move(*secrets), *otpLog, otpOptions);
   const std::string otpBase = pathOf(settings.get("operator_base_url"));
 
@@ -154,6 +157,9 @@ int serve(const ServeOptions& o) {
                           std::string(config.tokenMode == CourseServer::TokenMode::ReadsAndWrites ? " and reads)"
                                                                                                   : ")"))
             << made << std::endl;
+  if (config.token.empty() && !ServerToken::isLoopback(o.bind))
+    std::cerr << "horror serve: no server_token on " << o.bind
+              << ": the code indexes, the whole tree and the one-time-code display answer 401 to everyone\n";
   std::signal(SIGINT, onStopSignal);
   std::signal(SIGTERM, onStopSignal);
   while (!stopRequested.load()) std::this_thread::sleep_for(std::chrono::milliseconds(100));

@@ -2,6 +2,12 @@
 // endpoint for the venue's current one-time code and shows it, every 3 seconds
 // plus the time of one request. The venue folder comes from the operator ID shown
 // on `otpId` (filled by OTPID), read afresh before each request.
+//
+// The endpoint shows the code to the operator only: the request carries the
+// setting `operator_token` (the operator web server's token) as its `auth`
+// parameter, over https or to this machine (or over plain http with
+// `auth_over_http` = "true"); it is never logged. An answer 401 or 403 (not the
+// operator) empties the code and shows `notAuthorised` until an answer comes back.
 #pragma once
 
 #include <string>
@@ -19,6 +25,7 @@ class OTPCode : public Component {
 
   ComponentRef<Text> otpId;    // the operator ID
   ComponentRef<Text> otpCode;  // where the current code is shown
+  ObjectRef notAuthorised;     // shown while the server refuses the display
 
   // The address of the last request ("" before the first, or when the ID was refused).
   const std::string& url() const { return url_; }
@@ -30,6 +37,10 @@ class OTPCode : public Component {
   std::string url_;
   std::string refusedId_;  // the last refused ID, so a refusal is logged once
   bool refused_ = false;
+  bool notAuthorised_ = false;
+  bool withheldLogged_ = false;
+  // The request's address: url_ with the credential, when there is one that may go.
+  std::string requestAddress();
 };
 
 }  // namespace horror

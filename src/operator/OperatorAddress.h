@@ -26,6 +26,8 @@ struct OperatorAddress {
   // is typed on the screen and must not reach other paths, hosts or queries.
   static std::optional<std::string> display(const std::string& base, std::string_view operatorId);
   static std::string check(const std::string& base);
+  // `address` with the operator's credential as its `auth` parameter (percent-encoded).
+  static std::string withCredential(const std::string& address, std::string_view token);
 };
 
 }  // namespace horror
