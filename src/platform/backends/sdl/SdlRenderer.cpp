@@ -49,7 +49,7 @@ constexpr int kSayFontSize = 36;
 
 }  // namespace
 
-SdlRenderer::SdlRenderer(GlesDevice& device, FontSet& fonts, Log* log) : gl_(device), fonts_(fonts), log_(log) {
+SdlRenderer::SdlRenderer(GlesDevice& device, FontSet& fonts) : gl_(device), fonts_(fonts) {
   // A grey and magenta checkerboard: what a picture or mesh that is not there looks like.
   const int n = 8;
   std::vector<std::uint8_t> px(n * n * 4, 255);
@@ -138,7 +138,8 @@ void SdlRenderer::drawWorld(Engine& engine) {
       if (m.mainTexture) main = assetTexture(*m.mainTexture, *m.object);
       if (m.emission) emission = assetTexture(*m.emission, *m.object);
     }
-    gl_.drawMesh(m.data ? *m.data : *cube, m.model, m.normal, m.data ? m.color : Color{1, 1, 1, 1}, main, emission);
+    gl_.drawMesh(m.data ? *m.data : *cube, m.model, m.normal, m.data ? m.color : Color{1, 1, 1, 1}, main, emission,
+                 true, true, m.glow);
     if (!m.screen.empty()) list_.add(DrawItem::of("Mesh", m.object->path(), m.mesh, m.screen, m.color));
   }
   for (auto& s : f.sprites) {
@@ -259,7 +260,8 @@ GlTexture* SdlRenderer::pictureTexture(const std::string& file) {
 void SdlRenderer::missing(const GameObject& o, const std::string& what) {
   std::string key = o.path() + "|" + what;
   if (!reported_.insert(key).second) return;
-  if (log_) log_->write(o.path() + ": " + what + " does not exist; drawn as a placeholder");
+  // The engine's log: one window serves the engines of successive restarts.
+  if (engine_) engine_->log().write(o.path() + ": " + what + " does not exist; drawn as a placeholder");
 }
 
 const GlTexture* SdlRenderer::assetTexture(const Asset& a, const GameObject& o) {

@@ -26,7 +26,6 @@ class Engine;
 class FontSet;
 struct Asset;
 class GameObject;
-class Log;
 struct Texture;
 
 // Canvas to window: window = offset + canvas * scale (window pixels).
@@ -45,7 +44,7 @@ struct Overlay {
 
 class SdlRenderer {
  public:
-  SdlRenderer(GlesDevice& device, FontSet& fonts, Log* log);
+  SdlRenderer(GlesDevice& device, FontSet& fonts);
   ~SdlRenderer();
   SdlRenderer(const SdlRenderer&) = delete;
   SdlRenderer& operator=(const SdlRenderer&) = delete;
@@ -109,7 +108,6 @@ class SdlRenderer {
 
   GlesDevice& gl_;
   FontSet& fonts_;
-  Log* log_;
   Engine* engine_ = nullptr;
   CanvasView view_;
   Placing placing_;

@@ -100,7 +100,7 @@ std::optional<std::string> SdlWindow::open(Engine& engine) {
   if (auto err = gl_->init()) return "OpenGL ES: " + *err;
   // Text input runs only while a field has the keyboard (it brings up the input method).
   SDL_StopTextInput();
-  renderer_ = std::make_unique<SdlRenderer>(*gl_, fonts_, &engine.log());
+  renderer_ = std::make_unique<SdlRenderer>(*gl_, fonts_);
   audio_ = std::make_shared<SdlAudio>(engine.scenePaths(), &engine.log());
   if (options_.audio) audio_->open();
   video_ = std::make_shared<SdlVideo>(engine.scenePaths());
@@ -442,6 +442,12 @@ Frame SdlWindow::grab(Engine& engine, int superSize) {
 SdlWindow::Picture SdlWindow::grab() {
   if (!window_ || !engine_) return {};
   draw(*engine_);
+  return grabDrawn();
+}
+
+SdlWindow::Picture SdlWindow::grab(Engine& engine) {
+  if (!window_) return {};
+  draw(engine);
   return grabDrawn();
 }
 

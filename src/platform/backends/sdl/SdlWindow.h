@@ -67,6 +67,8 @@ class SdlWindow : public System, public ScreenCapture, public std::enable_shared
     Color at(Vec2 canvas, const CanvasView& view) const;
   };
   Picture grab();
+  // The same, of this engine's state now, whether or not the window draws its frames.
+  Picture grab(Engine& engine);
   // The same, of what the last draw left in the frame buffer.
   Picture grabDrawn();
 
