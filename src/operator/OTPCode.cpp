@@ -15,6 +15,8 @@ Routine OTPCode::GetOTP() {
     const std::string id = otpId ? otpId->text : std::string();
     const auto address = OperatorAddress::display(OperatorAddress::base(engine().settings()), id);
     HttpClient* http = engine().service<HttpClient>();
+    if (GameObject* r = refused.get()) r->setActive(!address || !http);
+    if (GameObject* g = notAuthorised.get(); g && (!address || !http)) g->setActive(false);
     if (!address) {
       url_.clear();
       if (otpCode) otpCode->text.clear();
@@ -63,6 +65,7 @@ std::string OTPCode::requestAddress() {
 HORROR_COMPONENT(OTPCode) {
   t.field("otpId", &OTPCode::otpId)
       .field("otpCode", &OTPCode::otpCode)
+      .field("refused", &OTPCode::refused)
       .field("notAuthorised", &OTPCode::notAuthorised);
 }
 
