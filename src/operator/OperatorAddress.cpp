@@ -46,19 +46,7 @@ std::optional<std::string> OperatorAddress::display(const std::string& base, std
 std::string OperatorAddress::check(const std::string& base) { return base + kPlayersFolder + "/" + kScript; }
 
 std::string OperatorAddress::withCredential(const std::string& address, std::string_view token) {
-  static const char* hex = "0123456789ABCDEF";
-  std::string out = address + "?auth=";
-  for (unsigned char c : token) {
-    if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '_' ||
-        c == '.' || c == '~') {
-      out += static_cast<char>(c);
-    } else {
-      out += '%';
-      out += hex[c >> 4];
-      out += hex[c & 15];
-    }
-  }
-  return out;
+  return address + "?auth=" + encodeSegment(token);  // the unreserved characters only, as in a segment
 }
 
 }  // namespace horror
