@@ -5,6 +5,10 @@
 // database is seeded with the sample course. Binds 127.0.0.1 unless --bind says
 // otherwise. The settings `server_token` (a token checked on the `auth` parameter)
 // and `server_guard_reads` ("true": reads need it too, else only writes) guard it.
+// Bound to an address other than loopback without `server_token`, it guards writes
+// with a token of its own: made at the first such start, kept in DIR/server-token
+// (readable by the owner only) and given to the operator phones as their setting
+// `database_auth`. The request log goes to DIR/requests.log (rotated at 16 MB).
 //
 // It also serves the operator one-time-code endpoint: POST <base>/<venue>/horror_otp_player.php,
 // where <base> is the path of the setting `operator_base_url` (normally "/"). The
@@ -36,7 +40,12 @@
 #include "platform/services/Settings.h"
 #include "platform/backends/otp/OtpEndpoint.h"
 #include "platform/backends/server/CourseServer.h"
+#include "platform/backends/server/RequestLog.h"
 #include "platform/backends/server/ServerToken.h"
+
+#include <fcntl.h>
+#include <openssl/rand.h>
+#include <unistd.h>
 
 namespace horror {
 
@@ -93,6 +102,65 @@ bool seedNewFile(const std::string& file, const Settings& settings, std::string&
   return DatabaseTree::saveFile(file, *seed, error);
 }
 
+// The write token of a server on the venue network that was given none: read from
+// `file`, or made (32 random bytes, hex) and kept there, readable by the owner only.
+// `made` tells whether it was made now.
+std::optional<std::string> venueToken(const std::string& file, bool& made, std::string& error) {
+  made = false;
+  if (std::ifstream in(file); in) {
+    std::string token;
+    std::getline(in, token);
+    if (token.size() >= 32) return token;
+    error = file + " does not hold a token: remove it to have a new one made";
+    return std::nullopt;
+  }
+  unsigned char bytes[32];
+  if (RAND_bytes(bytes, sizeof bytes) != 1) {
+    error = "no random bytes for a token";
+    return std::nullopt;
+  }
+  static const char* hex = "0123456789abcdef";
+  std::string token;
+  for (unsigned char b : bytes) {
+    token += hex[b >> 4];
+    token += hex[b & 15];
+  }
+  int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  if (fd < 0) {
+    error = file + ": cannot be created";
+    return std::nullopt;
+  }
+  std::string line = token + "\n";
+  bool written = ::write(fd, line.data(), line.size()) == static_cast<ssize_t>(line.size()) && ::fsync(fd) == 0;
+  ::close(fd);
+  if (!written) {
+    ::unlink(file.c_str());
+    error = file + ": cannot be written";
+    return std::nullopt;
+  }
+  made = true;
+  return token;
+}
+
+// POST <base>/<venue>/horror_otp_player.php, answered by the endpoint.
+CourseServer::Route otpRoute(OtpEndpoint& otp, const std::string& base) {
+  CourseServer::Route route;
+  route.matches = [base](const std::string& method, const std::string& path) {
+    return method == "POST" && OtpEndpoint::venueIn(path, base).has_value();
+  };
+  route.handle = [&otp, base](const HttpRequest& request) {
+    const std::string venue = percentDecode(OtpEndpoint::venueIn(request.path, base).value_or("")).value_or("");
+    OtpRequest r{venue, request.contentType, request.body, request.client, otp.now()};
+    const auto credential = ServerToken::fromRequest(request);
+    if (credential) r.credential = *credential;
+    OtpReply reply = otp.handle(r);
+    return CourseServer::Response{
+        reply.status, std::move(reply.body), "text/plain; charset=utf-8", {{"Cache-Control", "no-store"}}};
+  };
+  route.bodyLimit = OtpEndpointOptions{}.maxBodyBytes;
+  return route;
+}
+
 int serve(const ServeOptions& o) {
   Settings settings = Settings::load(o.settingsFile);
   std::string dir = o.data.empty() ? Settings::dataDirectory() + "/server" : o.data;
@@ -118,22 +186,34 @@ int serve(const ServeOptions& o) {
     std::cerr << "horror serve: one-time-code secrets: " << error << "\n";
     return 2;
   }
-  OtpEndpointOptions otpOptions;
-  otpOptions.displayClients = splitList(settings.get("otp_display_clients"));
-  otpOptions.operatorToken = ServerToken(settings.get("server_token"), o.bind);
-  OtpEndpoint otp(std::move(*secrets), *otpLog, otpOptions);
-  const std::string otpBase = pathOf(settings.get("operator_base_url"));
-
   CourseServer::Config config;
-  config.mountFirst = [&otp, otpBase](httplib::Server& http) { otp.mount(http, otpBase); };
   config.dataFile = file;
   config.port = o.port;
   config.bindAddress = o.bind;
   config.token = settings.get("server_token");
+  bool madeToken = false;
+  if (config.token.empty() && !ServerToken::isLoopback(o.bind)) {
+    auto token = venueToken(dir + "/server-token", madeToken, error);
+    if (!token) {
+      std::cerr << "horror serve: " << error << "\n";
+      return 2;
+    }
+    config.token = *token;
+  }
+
+  OtpEndpointOptions otpOptions;
+  otpOptions.displayClients = splitList(settings.get("otp_display_clients"));
+  otpOptions.operatorToken = ServerToken(config.token, o.bind);  // the display is the operator's
+  OtpEndpoint otp(std::move(*secrets), *otpLog, otpOptions);
+  const std::string otpBase = pathOf(settings.get("operator_base_url"));
+  config.routes.push_back(otpRoute(otp, otpBase));
   config.tokenMode = settings.get("server_guard_reads") == "true" ? CourseServer::TokenMode::ReadsAndWrites
                                                                   : CourseServer::TokenMode::Writes;
   config.staticFolder = o.staticDir.empty() ? std::string(HORROR_SOURCE_DIR) + "/data/www" : o.staticDir;
-  config.log = [](std::string_view line) { std::cerr << line << "\n"; };
+  RequestLog requestLog({.file = dir + "/requests.log"});
+  if (!requestLog.error().empty()) std::cerr << "horror serve: no request log: " << requestLog.error() << "\n";
+  config.log = [&requestLog](std::string_view line) { requestLog.write(line); };
+  config.warn = [](std::string_view line) { std::cerr << line << "\n"; };
   CourseServer server(config);
   if (!server.start(error)) {
     std::cerr << "horror serve: " << error << "\n";
@@ -146,9 +226,12 @@ int serve(const ServeOptions& o) {
                           std::string(config.tokenMode == CourseServer::TokenMode::ReadsAndWrites ? " and reads)"
                                                                                                   : ")"))
             << made << std::endl;
-  if (config.token.empty() && !ServerToken::isLoopback(o.bind))
-    std::cerr << "horror serve: no server_token on " << o.bind
-              << ": the code indexes, the whole tree and the one-time-code display answer 401 to everyone\n";
+  if (madeToken)
+    std::cout << "writes need a token, made for this server and kept in " << dir
+              << "/server-token (readable by you only);\n"
+                 "give it to the operator phones as their settings database_auth and operator_token (horror settings, or the settings "
+                 "file), and set server_token to choose your own"
+              << std::endl;
   std::signal(SIGINT, onStopSignal);
   std::signal(SIGTERM, onStopSignal);
   while (!stopRequested.load()) std::this_thread::sleep_for(std::chrono::milliseconds(100));

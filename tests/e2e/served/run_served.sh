@@ -67,5 +67,9 @@ case $(basename "$script") in *without_token*) operator_token="" ;; esac
 HORROR_OPERATOR_BASE_URL="$base" HORROR_MASTER_KEY="e2e-master-key" HORROR_OPERATOR_TOKEN="$operator_token" \
   "$bin" play --headless --script "$script" "$@"; rc=$?
 sed "s/^/  serve: /" "$work/err" >&2
-if grep -qF "$token" "$work/err" "$work/out"; then echo "run_served: the server token is in the server's log" >&2; rc=1; fi
+kill "$server" 2>/dev/null; wait "$server" 2>/dev/null; server=""  # stopped: its request log is complete
+if grep -qrF "$token" "$work/err" "$work/out" "$work/server/requests.log"*; then
+  echo "run_served: the server token is in the server's log" >&2
+  rc=1
+fi
 exit $rc

@@ -89,6 +89,10 @@ class OtpEndpoint {
 
   std::int64_t now() const;
 
+  // The venue segment of a request path "<basePath>/<venue>/horror_otp_player.php"
+  // (basePath "" or like "/otp"), as it stands in the path; nullopt for any other path.
+  static std::optional<std::string> venueIn(std::string_view path, std::string_view basePath);
+
  private:
   enum class Outcome { Accepted, Wrong, Replayed, Throttled };
   Outcome check(const std::string& venue, const Totp& totp, std::string_view code, std::string_view client,

@@ -1,6 +1,7 @@
 #include "platform/backends/server/ServerToken.h"
 
-#include <httplib.h>
+#include "platform/backends/server/HttpServer.h"
+
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
 
@@ -32,12 +33,16 @@ bool ServerToken::isLoopback(std::string_view a) {
   return a == "::1" || a == "[::1]" || a == "localhost" || a.rfind("127.", 0) == 0;
 }
 
-std::optional<std::string> ServerToken::fromRequest(const httplib::Request& request) {
-  if (request.has_param("auth")) return request.get_param_value("auth");
-  const std::string header = request.get_header_value("Authorization");
+std::optional<std::string> ServerToken::fromRequest(const HttpRequest& request) {
+  return fromParts(request.query, request.authorization);
+}
+
+std::optional<std::string> ServerToken::fromParts(const std::multimap<std::string, std::string>& query,
+                                                  std::string_view header) {
+  if (auto it = query.find("auth"); it != query.end()) return it->second;
   constexpr std::string_view kBearer = "Bearer ";
-  if (header.size() > kBearer.size() && header.compare(0, kBearer.size(), kBearer) == 0)
-    return header.substr(kBearer.size());
+  if (header.size() > kBearer.size() && header.substr(0, kBearer.size()) == kBearer)
+    return std::string(header.substr(kBearer.size()));
   return std::nullopt;
 }
 

@@ -8,15 +8,14 @@
 // `Authorization: Bearer` header. It is compared in constant time and never logged.
 #pragma once
 
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
 
-namespace httplib {
-struct Request;
-}
-
 namespace horror {
+
+struct HttpRequest;
 
 class ServerToken {
  public:
@@ -31,7 +30,10 @@ class ServerToken {
   // "127.0.0.1" (any of 127.0.0.0/8), "::1", "localhost".
   static bool isLoopback(std::string_view bindAddress);
   // The `auth` query parameter, else the `Authorization: Bearer` header.
-  static std::optional<std::string> fromRequest(const httplib::Request& request);
+  static std::optional<std::string> fromRequest(const HttpRequest& request);
+  // The same from a request's decoded query and its Authorization header.
+  static std::optional<std::string> fromParts(const std::multimap<std::string, std::string>& query,
+                                              std::string_view authorization);
 
  private:
   std::string token_;
