@@ -15,7 +15,7 @@
 
 namespace horror {
 
-struct HttpRequest;
+struct ServerRequest;
 
 class ServerToken {
  public:
@@ -30,7 +30,7 @@ class ServerToken {
   // "127.0.0.1" (any of 127.0.0.0/8), "::1", "localhost".
   static bool isLoopback(std::string_view bindAddress);
   // The `auth` query parameter, else the `Authorization: Bearer` header.
-  static std::optional<std::string> fromRequest(const HttpRequest& request);
+  static std::optional<std::string> fromRequest(const ServerRequest& request);
   // The same from a request's decoded query and its Authorization header.
   static std::optional<std::string> fromParts(const std::multimap<std::string, std::string>& query,
                                               std::string_view authorization);
