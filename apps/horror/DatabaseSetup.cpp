@@ -40,6 +40,7 @@ OpenedDatabase openRestDatabase(const std::string& address, const Settings& sett
   RestDatabase::Options options;
   options.address = address;
   options.authToken = settings.get("database_auth");
+  options.allowTokenOverPlainHttp = settings.get("auth_over_http") == "true";
   out.backend = std::make_shared<RestDatabase>(options);
   return out;
 }

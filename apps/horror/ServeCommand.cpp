@@ -16,8 +16,9 @@
 // `otp_secrets_file`, else the setting `otp_secret` (the same `venue = BASE32`
 // text), else the environment variable HORROR_OTP_SECRETS, else the public
 // development secret of the venue "tarem". Secrets are never logged. The setting
-// `otp_display_clients` (addresses separated by commas) limits who may fetch the
-// current code.
+// `otp_display_clients` (addresses separated by commas) limits further who may fetch
+// the current code: only the operator may (the server token; with none set, anyone
+// on a loopback bind and no one elsewhere).
 // Runs until SIGINT or SIGTERM.
 #include "ServeCommand.h"
 
@@ -149,7 +150,10 @@ CourseServer::Route otpRoute(OtpEndpoint& otp, const std::string& base) {
   };
   route.handle = [&otp, base](const ServerRequest& request) {
     const std::string venue = percentDecode(OtpEndpoint::venueIn(request.path, base).value_or("")).value_or("");
-    OtpReply reply = otp.handle(OtpRequest{venue, request.contentType, request.body, request.client, otp.now()});
+    OtpRequest r{venue, request.contentType, request.body, request.client, otp.now()};
+    const auto credential = ServerToken::fromRequest(request);
+    if (credential) r.credential = *credential;
+    OtpReply reply = otp.handle(r);
     return CourseServer::Response{
         reply.status, std::move(reply.body), "text/plain; charset=utf-8", {{"Cache-Control", "no-store"}}};
   };
@@ -182,13 +186,7 @@ int serve(const ServeOptions& o) {
     std::cerr << "horror serve: one-time-code secrets: " << error << "\n";
     return 2;
   }
-  OtpEndpointOptions otpOptions;
-  otpOptions.displayClients = splitList(settings.get("otp_display_clients"));
-  OtpEndpoint otp(std::move(*secrets), *otpLog, otpOptions);
-  const std::string otpBase = pathOf(settings.get("operator_base_url"));
-
   CourseServer::Config config;
-  config.routes.push_back(otpRoute(otp, otpBase));
   config.dataFile = file;
   config.port = o.port;
   config.bindAddress = o.bind;
@@ -202,6 +200,13 @@ int serve(const ServeOptions& o) {
     }
     config.token = *token;
   }
+
+  OtpEndpointOptions otpOptions;
+  otpOptions.displayClients = splitList(settings.get("otp_display_clients"));
+  otpOptions.operatorToken = ServerToken(config.token, o.bind);  // the display is the operator's
+  OtpEndpoint otp(std::move(*secrets), *otpLog, otpOptions);
+  const std::string otpBase = pathOf(settings.get("operator_base_url"));
+  config.routes.push_back(otpRoute(otp, otpBase));
   config.tokenMode = settings.get("server_guard_reads") == "true" ? CourseServer::TokenMode::ReadsAndWrites
                                                                   : CourseServer::TokenMode::Writes;
   config.staticFolder = o.staticDir.empty() ? std::string(HORROR_SOURCE_DIR) + "/data/www" : o.staticDir;
@@ -224,7 +229,7 @@ int serve(const ServeOptions& o) {
   if (madeToken)
     std::cout << "writes need a token, made for this server and kept in " << dir
               << "/server-token (readable by you only);\n"
-                 "give it to the operator phones as their setting database_auth (horror settings, or the settings "
+                 "give it to the operator phones as their settings database_auth and operator_token (horror settings, or the settings "
                  "file), and set server_token to choose your own"
               << std::endl;
   std::signal(SIGINT, onStopSignal);

@@ -45,4 +45,8 @@ std::optional<std::string> OperatorAddress::display(const std::string& base, std
 
 std::string OperatorAddress::check(const std::string& base) { return base + kPlayersFolder + "/" + kScript; }
 
+std::string OperatorAddress::withCredential(const std::string& address, std::string_view token) {
+  return address + "?auth=" + encodeSegment(token);  // the unreserved characters only, as in a segment
+}
+
 }  // namespace horror

@@ -29,6 +29,8 @@ struct OperatorAddress {
   // Every byte but the unreserved ones (letters, digits, - . _ ~) as %XX.
   static std::string encodeSegment(std::string_view text);
   static std::string check(const std::string& base);
+  // `address` with the operator's credential as its `auth` parameter (percent-encoded).
+  static std::string withCredential(const std::string& address, std::string_view token);
 };
 
 }  // namespace horror

@@ -120,6 +120,76 @@ TEST_F(OperatorAccessTest, DisplayShowsTheAnswerAndRefreshesEveryThreeSeconds) {
             1);
 }
 
+// The display carries the operator's token (never logged) where it may travel, and
+// says "not authorised" when the server refuses it, instead of an empty label.
+TEST_F(OperatorAccessTest, DisplaySendsTheOperatorTokenAndShowsTheNoticeWhenRefused) {
+  load(R"({"objects": [{"name": "Op", "children": [
+      {"name": "IdLabel", "components": [{"type": "Text", "text": "tarem_admin"}]},
+      {"name": "Code", "components": [{"type": "Text"}]},
+      {"name": "NotAuthorised", "active": false, "components": [{"type": "Text", "text": "권한 없음"}]}],
+     "components": [{"type": "OTPCode", "otpId": "Op/IdLabel", "otpCode": "Op/Code",
+                     "notAuthorised": "Op/NotAuthorised"}]}]})",
+       "OTP");
+  const std::string token = "tok en/+&";
+  auto& settings = engine->settings();
+  settings.set("operator_token", token);
+  settings.set("operator_base_url", "https://ops.test/");
+  auto notice = [&] { return engine->findAny("Op/NotAuthorised")->activeSelf(); };
+  auto code = [&] { return component<Text>("Op/Code").text; };
+  auto next = [&](long status, const std::string& body) {
+    http->queue(status, body);
+    frames(3 * 60 + 12);
+  };
+  http->queue(401, "not authorised");
+  frames(3);
+  ASSERT_EQ(http->sent.size(), 1u);
+  EXPECT_EQ(http->sent[0].url, "https://ops.test/tarem/horror_otp_player.php?auth=tok%20en%2F%2B%26");
+  EXPECT_TRUE(notice());
+  EXPECT_EQ(code(), "");
+  EXPECT_TRUE(logContains("OTPCode: not authorised (HTTP 401)"));
+  next(200, "123456");
+  EXPECT_FALSE(notice());
+  EXPECT_EQ(code(), "123456");
+  next(403, "forbidden");
+  EXPECT_TRUE(notice());
+  EXPECT_EQ(code(), "");
+  next(0, "");  // no answer: not a refusal
+  EXPECT_FALSE(notice());
+
+  // Over plain http the token goes only to this machine, unless the venue network is trusted.
+  settings.set("operator_base_url", "http://ops.test/");
+  next(200, "1");
+  EXPECT_EQ(http->sent.back().url, "http://ops.test/tarem/horror_otp_player.php");
+  EXPECT_TRUE(logContains("operator_token not sent"));
+  settings.set("auth_over_http", "true");
+  next(200, "1");
+  EXPECT_EQ(http->sent.back().url, "http://ops.test/tarem/horror_otp_player.php?auth=tok%20en%2F%2B%26");
+  settings.set("auth_over_http", "");
+  settings.set("operator_base_url", "http://127.0.0.1:8377/");
+  next(200, "1");
+  EXPECT_EQ(http->sent.back().url, "http://127.0.0.1:8377/tarem/horror_otp_player.php?auth=tok%20en%2F%2B%26");
+  // No token set: nothing is added.
+  settings.set("operator_token", "");
+  next(200, "1");
+  EXPECT_EQ(http->sent.back().url, "http://127.0.0.1:8377/tarem/horror_otp_player.php");
+  EXPECT_FALSE(logContains("tok en"));
+  EXPECT_FALSE(logContains("tok%20en"));
+}
+
+TEST(CredentialTransport, HttpsOrLoopbackUnlessTheNetworkIsTrusted) {
+  const std::pair<const char*, bool> cases[] = {
+      {"https://ops.test/", true},           {"http://127.0.0.1:8377/", true}, {"http://localhost/", true},
+      {"http://[::1]:8377/", true},          {"http://ops.test/", false},      {"http://127.0.0.1.evil.test/", false},
+      {"http://localhost.evil.test/", false}, {"ftp://127.0.0.1/", false},     {"http://user@ops.test/", false},
+  };
+  for (auto& [url, allowed] : cases) {
+    EXPECT_EQ(credentialMayTravelTo(url, false), allowed) << url;
+    if (std::string(url).rfind("http", 0) == 0) {
+      EXPECT_TRUE(credentialMayTravelTo(url, true)) << url;
+    }
+  }
+}
+
 TEST_F(OperatorAccessTest, OnlyTheExactAnswerSuccessIsAccepted) {
   struct Case {
     long status;

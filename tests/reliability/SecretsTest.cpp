@@ -120,7 +120,8 @@ TEST(Secrets, NoSecretInLogsArgumentsOrTheLocalStore) {
     if (suite->served) {
       {
         std::ofstream conf(dir / "serve.conf");
-        conf << "otp_secret = tarem = " << otpSecret << "\n";
+        conf << "otp_secret = tarem = " << otpSecret << "\n"
+             << "server_token = " << settingSecrets[2].second << "\n";
       }
       server = std::make_unique<ServeProcess>(dir / "server", (dir / "serve.conf").string(), serveLog.string());
       ASSERT_GT(server->port(), 0) << "horror serve did not start";
@@ -130,6 +131,10 @@ TEST(Secrets, NoSecretInLogsArgumentsOrTheLocalStore) {
         if (k != "master_key") conf << k << " = " << v << "\n";
       conf << "master_key = " << servedMasterKey << "\n"
            << "operator_base_url = " << server->address() << "\n";
+      // The operator's screen shows the code with the server's token (but for the
+      // scripts that play without it, as run_served.sh plays them).
+      if (entry.path().stem().string().find("without_token") == std::string::npos)
+        conf << "operator_token = " << settingSecrets[2].second << "\n";
     }
     std::vector<std::string> args = {
         HORROR_BINARY,     "play",    "--headless",   "--verbose", "--script",  entry.path().string(), "--settings",

@@ -36,6 +36,12 @@ struct ImageResponse {
   std::shared_ptr<Texture> texture;  // set when ok
 };
 
+// Whether an address may carry a credential (a token in its query or a header):
+// https, or plain http to a loopback host (127.x, localhost, [::1]); plain http to
+// any other host only when `overPlainHttp` (a trusted venue network), since anyone
+// on the network could read it there.
+bool credentialMayTravelTo(const std::string& url, bool overPlainHttp);
+
 class HttpClient {
  public:
   virtual ~HttpClient() = default;

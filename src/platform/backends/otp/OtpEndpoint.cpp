@@ -104,6 +104,11 @@ OtpReply OtpEndpoint::handle(const OtpRequest& request) {
 
   if (!part.name || part.name->empty()) {
     if (part.value != kField) return {400, "bad request: unexpected unnamed part"};
+    if (!options_.operatorToken.admits(request.credential)) {
+      logLine("display", venue, request.clientAddress,
+              request.credential ? "refused (wrong credential)" : "refused (no credential)");
+      return {401, "not authorised"};
+    }
     const auto& allowed = options_.displayClients;
     if (!allowed.empty() && std::find(allowed.begin(), allowed.end(), request.clientAddress) == allowed.end()) {
       logLine("display", venue, request.clientAddress, "refused (client not allowed)");
@@ -158,7 +163,10 @@ void OtpEndpoint::mount(httplib::Server& server, const std::string& basePath) {
   server.Post(pattern, [this](const httplib::Request& req, httplib::Response& res) {
     const std::string venue = req.matches[1];
     const std::string type = rawContentType(req);
-    OtpReply reply = handle(OtpRequest{venue, type, req.body, req.remote_addr, now()});
+    const auto credential = ServerToken::fromParts(req.params, req.get_header_value("Authorization"));
+    OtpRequest request{venue, type, req.body, req.remote_addr, now()};
+    if (credential) request.credential = *credential;
+    OtpReply reply = handle(request);
     res.status = reply.status;
     res.set_header("Cache-Control", "no-store");
     res.set_content(reply.body, "text/plain; charset=utf-8");

@@ -1,7 +1,9 @@
 // The operator one-time-code endpoint: POST <base>/<venue>/horror_otp_player.php
 // with a multipart/form-data body of one text part.
 //
-//   part without a name, content "SECRET_CODE"  -> 200, the venue's current code
+//   part without a name, content "SECRET_CODE"  -> 200, the venue's current code,
+//        to the operator only (the server token as `auth` or a Bearer header,
+//        see ServerToken), else 401 "not authorised" and no code
 //   part named "SECRET_CODE", content a code    -> 200 "success" when the code is
 //        that of the current step or one step either side and not used before;
 //        200 "fail" when wrong; 200 "refused" when already accepted once;
@@ -9,8 +11,8 @@
 //
 // Other answers: 404 "unknown venue", 400 "bad request: <reason>" for a malformed
 // or unexpected body, 413 for an oversized one, 403 for a display request from a
-// client outside `displayClients`. Every check logs one line (accepted / refused /
-// throttled) naming venue and client, never a code or a secret.
+// client outside `displayClients`. Every check, and every refused display, logs one
+// line naming venue and client, never a code, a credential or a secret.
 //
 // Replay: per venue, the newest accepted step is remembered and only codes of a
 // later step are accepted, so a code (and any older one) works exactly once.
@@ -29,6 +31,7 @@
 
 #include "platform/backends/otp/OtpSecrets.h"
 #include "platform/backends/otp/Totp.h"
+#include "platform/backends/server/ServerToken.h"
 
 namespace httplib {
 class Server;
@@ -42,9 +45,11 @@ struct OtpEndpointOptions {
   TotpOptions totp;                       // 6 digits, 30 s steps, one step of tolerance
   int maxWrongPerWindow = 5;              // wrong codes per client address per window...
   std::int64_t throttleWindowSeconds = 60;  // ...after which checks are refused unexamined
+  // Who may fetch the current code: the operator. The default (no token, bound to
+  // loopback) admits every request, as `horror serve` does on a laptop rehearsal.
+  ServerToken operatorToken{{}, "127.0.0.1"};
   // Client addresses allowed to fetch the current code (exact match); empty = any.
-  // The display request carries no credential, so restricting it by network is
-  // the only protection it can have.
+  // A filter on top of the operator's credential.
   std::vector<std::string> displayClients;
   std::size_t maxBodyBytes = 16 * 1024;
   std::function<std::int64_t()> now;      // Unix seconds; empty = the system clock
@@ -56,6 +61,7 @@ struct OtpRequest {
   std::string_view body;
   std::string_view clientAddress;
   std::int64_t now = 0;          // Unix seconds
+  std::optional<std::string_view> credential{};  // the operator's, when one was sent
 };
 
 struct OtpReply {

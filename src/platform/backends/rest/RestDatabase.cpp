@@ -5,6 +5,7 @@
 #include <mutex>
 
 #include "platform/core/BoundedJson.h"
+#include "platform/services/Http.h"
 
 namespace horror {
 
@@ -40,14 +41,6 @@ std::string escape(CURL* c, const std::string& s) {
 
 bool startsWith(const std::string& s, const char* p) { return s.rfind(p, 0) == 0; }
 
-bool loopbackHost(const std::string& address) {
-  auto rest = address.substr(address.find("://") + 3);
-  auto host = rest.substr(0, rest.find_first_of("/"));
-  if (startsWith(host, "[::1]")) return true;
-  host = host.substr(0, host.find(':'));
-  return host == "localhost" || startsWith(host, "127.");
-}
-
 // The message of an error answer, when the body is the usual {"error": "..."}.
 std::string serverMessage(const std::string& body) {
   auto parsed = parseBoundedJson(body);
@@ -79,9 +72,8 @@ std::string RestDatabase::configError() const {
   if (!curl_) return "the HTTP client could not be initialised";
   if (!startsWith(address_, "https://") && !startsWith(address_, "http://"))
     return "the database address must start with https:// or http://";
-  if (!encodedToken_.empty() && startsWith(address_, "http://") && !options_.allowTokenOverPlainHttp &&
-      !loopbackHost(address_))
-    return "the auth token is sent only over https or to a loopback address (allowTokenOverPlainHttp is off)";
+  if (!encodedToken_.empty() && !credentialMayTravelTo(address_, options_.allowTokenOverPlainHttp))
+    return "the auth token is sent only over https or to a loopback address (auth_over_http is off)";
   return {};
 }
 

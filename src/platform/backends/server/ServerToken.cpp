@@ -34,11 +34,15 @@ bool ServerToken::isLoopback(std::string_view a) {
 }
 
 std::optional<std::string> ServerToken::fromRequest(const ServerRequest& request) {
-  if (auto it = request.query.find("auth"); it != request.query.end()) return it->second;
-  const std::string& header = request.authorization;
+  return fromParts(request.query, request.authorization);
+}
+
+std::optional<std::string> ServerToken::fromParts(const std::multimap<std::string, std::string>& query,
+                                                  std::string_view header) {
+  if (auto it = query.find("auth"); it != query.end()) return it->second;
   constexpr std::string_view kBearer = "Bearer ";
-  if (header.size() > kBearer.size() && header.compare(0, kBearer.size(), kBearer) == 0)
-    return header.substr(kBearer.size());
+  if (header.size() > kBearer.size() && header.substr(0, kBearer.size()) == kBearer)
+    return std::string(header.substr(kBearer.size()));
   return std::nullopt;
 }
 

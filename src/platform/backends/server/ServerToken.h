@@ -8,6 +8,7 @@
 // `Authorization: Bearer` header. It is compared in constant time and never logged.
 #pragma once
 
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -30,6 +31,9 @@ class ServerToken {
   static bool isLoopback(std::string_view bindAddress);
   // The `auth` query parameter, else the `Authorization: Bearer` header.
   static std::optional<std::string> fromRequest(const ServerRequest& request);
+  // The same from a request's decoded query and its Authorization header.
+  static std::optional<std::string> fromParts(const std::multimap<std::string, std::string>& query,
+                                              std::string_view authorization);
 
  private:
   std::string token_;

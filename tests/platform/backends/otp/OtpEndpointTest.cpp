@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <thread>
@@ -160,6 +161,102 @@ TEST_F(OtpEndpointTest, LogsOneLinePerCheckWithoutCodeOrSecret) {
     EXPECT_EQ(l.find(wrong), std::string::npos) << l;
     EXPECT_EQ(l.find(OtpSecrets::kDevelopmentSecret), std::string::npos) << l;
   }
+}
+
+// The current code goes to the operator only; the players' check stays open.
+TEST_F(OtpEndpointTest, TheDisplayIsTheOperatorsOnly) {
+  const std::string token = "op-Tok3n";
+  struct Setup {
+    const char* what;
+    ServerToken operatorToken;
+    std::vector<std::string> clients;
+    std::optional<std::string> credential;
+    int status;
+  };
+  const Setup setups[] = {
+      {"token, none sent", {token, "0.0.0.0"}, {}, std::nullopt, 401},
+      {"token, a wrong one", {token, "0.0.0.0"}, {}, std::string("op-Tok3"), 401},
+      {"token, empty", {token, "127.0.0.1"}, {}, std::string(), 401},
+      {"token, the right one", {token, "0.0.0.0"}, {}, token, 200},
+      {"token on loopback, none sent", {token, "127.0.0.1"}, {}, std::nullopt, 401},
+      {"no token, loopback (rehearsal)", {{}, "127.0.0.1"}, {}, std::nullopt, 200},
+      {"no token, venue network", {{}, "0.0.0.0"}, {}, token, 401},
+      {"the right one from an address not allowed", {token, "0.0.0.0"}, {"192.168.1.20"}, token, 403},
+      {"the right one from an allowed address", {token, "0.0.0.0"}, {"10.0.0.1"}, token, 200},
+  };
+  for (const Setup& s : setups) {
+    SCOPED_TRACE(s.what);
+    log.clearCapture();
+    OtpEndpointOptions opts;
+    opts.operatorToken = s.operatorToken;
+    opts.displayClients = s.clients;
+    OtpEndpoint ep(secrets(), log, opts);
+    const Form f = form({{"", "SECRET_CODE"}});
+    OtpRequest request{"tarem", f.contentType, f.body, "10.0.0.1", kNow};
+    if (s.credential) request.credential = *s.credential;
+    const OtpReply r = ep.handle(request);
+    EXPECT_EQ(r.status, s.status);
+    if (s.status == 200) {
+      EXPECT_EQ(r.body, currentCode());
+    } else {
+      EXPECT_EQ(r.body.find_first_of("0123456789"), std::string::npos) << r.body;
+    }
+    // The players' check needs no credential, whatever the display's rule.
+    EXPECT_EQ(check(ep, "000000").body, currentCode() == "000000" ? "success" : "fail");
+    const auto lines = log.captured();
+    for (const auto& line : lines) {
+      EXPECT_EQ(line.find(token), std::string::npos) << line;
+      EXPECT_EQ(line.find(currentCode()), std::string::npos) << line;
+    }
+    if (s.status == 401) {
+      EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const std::string& l) {
+        return l.rfind("otp display venue=tarem client=10.0.0.1: refused (", 0) == 0;
+      }));
+    }
+  }
+}
+
+// Over HTTP the operator's credential comes as the `auth` parameter or a Bearer header.
+TEST_F(OtpEndpointTest, TakesTheCredentialFromTheQueryOrABearerHeader) {
+  OtpEndpointOptions opts;
+  opts.now = [] { return kNow; };
+  opts.operatorToken = ServerToken("op tok/+", "0.0.0.0");
+  OtpEndpoint ep(secrets(), log, opts);
+  httplib::Server server;
+  ep.mount(server);
+  const int port = server.bind_to_any_port("127.0.0.1");
+  std::thread thread([&] { server.listen_after_bind(); });
+  while (!server.is_running()) std::this_thread::yield();
+  {
+    httplib::Client client("127.0.0.1", port);
+    const Form f = form({{"", "SECRET_CODE"}});
+    struct Case {
+      const char* what;
+      std::string path;
+      httplib::Headers headers;
+      int status;
+    };
+    const Case cases[] = {
+        {"none", "/tarem/horror_otp_player.php", {}, 401},
+        {"auth parameter", "/tarem/horror_otp_player.php?auth=op%20tok%2F%2B", {}, 200},
+        {"wrong auth parameter", "/tarem/horror_otp_player.php?auth=op%20tok", {}, 401},
+        {"bearer", "/tarem/horror_otp_player.php", {{"Authorization", "Bearer op tok/+"}}, 200},
+        {"wrong bearer", "/tarem/horror_otp_player.php", {{"Authorization", "Bearer op tok/"}}, 401},
+        {"not bearer", "/tarem/horror_otp_player.php", {{"Authorization", "Basic op tok/+"}}, 401},
+    };
+    for (const Case& c : cases) {
+      auto r = client.Post(c.path, c.headers, f.body, f.contentType);
+      ASSERT_TRUE(r) << c.what;
+      EXPECT_EQ(r->status, c.status) << c.what;
+      if (c.status == 200) {
+        EXPECT_EQ(r->body, currentCode()) << c.what;
+      } else {
+        EXPECT_EQ(r->body, "not authorised") << c.what;
+      }
+    }
+  }
+  server.stop();
+  thread.join();
 }
 
 TEST_F(OtpEndpointTest, ServesTheAppsRequestsOverHttp) {
