@@ -123,7 +123,8 @@ void FluidFrame(benchmark::State& state) {
       if (auto* f = o->getComponent<FluidSpawner2D>()) spawners.push_back(f);
       for (auto& c : o->children()) stack.push_back(c.get());
     }
-    for (auto* f : spawners) f->gameObject().setActive(true);
+    for (auto* f : spawners)  // the bottle's part of the scene, shown
+      for (GameObject* g = &f->gameObject(); g; g = g->parent()) g->setActive(true);
     for (int i = 0; i < state.range(0); ++i) {
       for (auto* f : spawners) f->Spawn();
       r.engine->step();
