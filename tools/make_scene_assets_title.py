@@ -32,6 +32,19 @@ def logo(x, y):
     return (8, 4, 6, 255)
 
 
+def moon(x, y):
+    # A pale full moon, its edge softened, with three grey craters; clear around it.
+    d = math.hypot(x + 0.5 - 32, y + 0.5 - 32)
+    if d > 30:
+        return (0, 0, 0, 0)
+    alpha = int(255 * min(1.0, 30 - d))
+    shade = 1.0 - 0.25 * (x + y) / 128.0
+    for cx, cy, r in ((24, 22, 6), (40, 36, 8), (27, 44, 4)):
+        if disc(cx, cy, r, x, y):
+            shade *= 0.82
+    return (int(232 * shade), int(224 * shade), int(204 * shade), alpha)
+
+
 def heart(on):
     def p(x, y):
         u, v = (x - 16) / 13.0, (14 - y) / 13.0
@@ -144,6 +157,7 @@ def main():
     r = os.path.join(ROOT, "roulette")
     e = os.path.join(ROOT, "ending")
     png(os.path.join(t, "logo.png"), 64, 64, logo)
+    png(os.path.join(t, "moon.png"), 64, 64, moon)
     os.makedirs(t, exist_ok=True)
     gif(os.path.join(t, "logo.gif"))
     wav(os.path.join(t, "title.wav"), 0.6, 110)

@@ -190,8 +190,8 @@ void SdlRenderer::walk(const GameObject& o) {
     if (auto* img = dynamic_cast<Image*>(comp)) {
       drawImage(o, *img);
     } else if (auto* t = dynamic_cast<Text*>(comp)) {
-      drawText(o, t->text, o.transform.rect, t->fontSize, mul(t->color, tintFor(o)), t->alignment, true,
-               true);
+      int size = t->bestFit ? fittedFontSize(t->text, o.transform.rect, t->fontSize, t->minFontSize) : t->fontSize;
+      drawText(o, t->text, o.transform.rect, size, mul(t->color, tintFor(o)), t->alignment, true, true);
     } else if (dynamic_cast<Button*>(comp)) {
       if (!image || !image->isLive()) drawButtonFallback(o);
     } else if (auto* f = dynamic_cast<InputField*>(comp)) {
@@ -363,6 +363,20 @@ Vec2 SdlRenderer::measure(const std::string& text, const TextStyle& style, int f
   int w = 0, h = 0;
   if (!text.empty()) TTF_SizeUTF8(font, text.c_str(), &w, &h);
   return {w / view_.scale, TTF_FontLineSkip(font) / view_.scale};
+}
+
+int SdlRenderer::fittedFontSize(const std::string& rich, Rect box, int fontSize, int minFontSize) {
+  auto spans = parseRichText(rich);
+  int size = fontSize;
+  for (; size > std::max(1, minFontSize); size = std::max(minFontSize, size * 9 / 10)) {
+    auto lines = layoutRichText(spans, box.w, size,
+                                [&](const std::string& t, const TextStyle& s) { return measure(t, s, size); });
+    float total = 0, widest = 0;
+    for (auto& l : lines) total += l.height, widest = std::max(widest, l.width);
+    // Nothing below the box (a word too wide for a line is broken onto the next one).
+    if ((total <= box.h && widest <= box.w) || size == minFontSize) break;
+  }
+  return size;
 }
 
 void SdlRenderer::drawText(const GameObject& o, const std::string& rich, Rect box, int fontSize, Color base,

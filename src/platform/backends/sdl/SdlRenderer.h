@@ -81,6 +81,8 @@ class SdlRenderer {
   void drawWorld(Engine& engine);
   void walk(const GameObject& o);
   void drawImage(const GameObject& o, const class Image& img);
+  // The largest font size from fontSize down to minFontSize at which the text fits its box.
+  int fittedFontSize(const std::string& rich, Rect box, int fontSize, int minFontSize);
   void drawText(const GameObject& o, const std::string& rich, Rect box, int fontSize, Color base,
                 const std::string& alignment, bool wrap, bool middle);
   void drawButtonFallback(const GameObject& o);
