@@ -1,11 +1,11 @@
 // Frame time of the whole renderer in the window, with Mesa's software OpenGL on a
 // private X server: the escape room (meshes, depth, a light) and the shaking game's
 // fluid (hundreds of particles), against an empty frame (no scene: the clear only)
-// and the UI-only demo scene, all measured in this run. Counters: ms per frame, the
-// share of the 16.7 ms budget of a 60 Hz display, and the ratio to the empty frame.
+// and the UI-only demo scene, all measured in this run (quote the scenes' times as
+// ratios to EmptyFrame's). Counters: ms per frame and the share of the 16.7 ms budget
+// of a 60 Hz display. One window at a time: each benchmark closes its own.
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -41,43 +41,22 @@ Rig open(const std::string& scene) {
   config.scenePaths = {std::filesystem::path(HORROR_SOURCE_DIR) / "scenes"};
   r.engine = std::make_unique<Engine>(std::move(config));
   r.engine->log().setStderr(false);
-  if (!scene.empty() && !r.engine->loadSceneNow(scene)) r.error = "scene " + scene + " did not load";
   SdlWindowOptions options;
   options.software = true;
   options.audio = false;
   options.panel = false;
   r.window = std::make_shared<SdlWindow>(options);
+  // The window first: the scene's components then meet the window's sound and video.
   if (auto err = r.window->open(*r.engine)) r.error = *err;
   else r.window->attach(*r.engine);
+  if (r.error.empty() && !scene.empty() && !r.engine->loadSceneNow(scene)) r.error = "scene " + scene + " did not load";
   return r;
-}
-
-double msPerFrame(Engine& e, int frames) {
-  auto t0 = std::chrono::steady_clock::now();
-  for (int i = 0; i < frames; ++i) e.step();
-  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count() / frames;
-}
-
-// The empty frame of this run: the window's clear and present with no scene.
-double baselineMs() {
-  static double ms = [] {
-    Rig r = open("");
-    if (!r.error.empty()) return 0.0;
-    msPerFrame(*r.engine, 20);
-    return msPerFrame(*r.engine, 300);
-  }();
-  return ms;
 }
 
 void report(benchmark::State& state) {
   const auto inverted = benchmark::Counter::kIsRate | benchmark::Counter::kInvert;
   state.counters["ms_per_frame"] = benchmark::Counter(static_cast<double>(state.iterations()) / 1000.0, inverted);
   state.counters["budget_share"] = benchmark::Counter(static_cast<double>(state.iterations()) / 60.0, inverted);
-  // Elapsed ms per frame over the baseline's: a rate of frames inverted, scaled by the baseline.
-  double base = baselineMs();
-  if (base > 0)
-    state.counters["x_empty_frame"] =
-        benchmark::Counter(static_cast<double>(state.iterations()) * base / 1000.0, inverted);
 }
 
 void run(benchmark::State& state, Rig& r) {
@@ -85,7 +64,6 @@ void run(benchmark::State& state, Rig& r) {
     state.SkipWithError(r.error.c_str());
     return;
   }
-  baselineMs();
   for (int i = 0; i < 5; ++i) r.engine->step();  // pictures and texts into their caches
   for (auto _ : state) r.engine->step();
   report(state);
