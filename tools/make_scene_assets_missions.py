@@ -79,6 +79,33 @@ def vignette(x, y):
     return (120, 0, 0, int(max(0.0, min(1.0, d)) * 200))
 
 
+def lantern(lit):
+    # An iron lantern: a ring on top, a frame with four panes, a wick inside. Unlit it
+    # is the picture itself; lit, it is the glow added over it (black adds nothing).
+    def p(x, y):
+        c = 15.5
+        glass = 8 <= x <= 23 and 10 <= y <= 25
+        bars = x in (8, 15, 16, 23) or y in (10, 25)
+        if lit:
+            if glass and not bars:
+                d = math.hypot(x - c, y - 19) / 9.0
+                k = max(0.0, 1 - d)
+                return (int(20 + 90 * k), int(90 + 130 * k), int(160 + 95 * k), 255)  # a blue flame, as the story says
+            return (0, 0, 0, 255)
+        if math.hypot(x - c, y - 4) <= 3.5 and math.hypot(x - c, y - 4) >= 1.8:
+            return (60, 55, 50, 255)  # the ring
+        if 6 <= x <= 25 and 7 <= y <= 9 or 6 <= x <= 25 and 26 <= y <= 28:
+            return (55, 50, 45, 255)  # cap and base
+        if glass:
+            if bars:
+                return (45, 40, 36, 255)
+            if 15 <= x <= 16 and 18 <= y <= 22:
+                return (200, 190, 170, 255)  # the cold wick
+            return (28, 34, 38, 255)
+        return (0, 0, 0, 0)
+    return p
+
+
 def wav(name, seconds, sample):
     rate = 8000
     with wave.open(os.path.join(OUT, name), "wb") as w:
@@ -98,8 +125,8 @@ def main():
     png("vignette.png", 64, 64, vignette)
     png("tab.png", 32, 32, flat(40, 40, 40))
     png("tab_cleared.png", 32, 32, tab_cleared)
-    png("lantern.png", 16, 16, flat(70, 60, 50))
-    png("lantern_lit.png", 16, 16, flat(255, 200, 90))
+    png("lantern.png", 32, 32, lantern(False))
+    png("lantern_lit.png", 32, 32, lantern(True))
     png("spell_blank.png", 16, 16, flat(20, 20, 24))
     rnd = random.Random(37)
     wav("noise.wav", 0.3, lambda t: rnd.uniform(-0.4, 0.4))

@@ -21,10 +21,11 @@ namespace horror::test {
 
 class WindowFixture : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() { xvfb_ = new XvfbDisplay(); }
-  static void TearDownTestSuite() {
-    delete xvfb_;
-    xvfb_ = nullptr;
+  // One X server for the whole test program: SDL's video, once up, stays connected to
+  // it (see SdlWindow), so it must outlive every window test suite.
+  static void SetUpTestSuite() {
+    static XvfbDisplay display;
+    xvfb_ = &display;
   }
 
   // The test scenes first (they shadow the game's of the same name), unless told otherwise.

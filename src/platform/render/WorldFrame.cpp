@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
 
 #include "platform/components/Camera.h"
 #include "platform/components/Light.h"
@@ -44,52 +43,35 @@ WorldView WorldView::of(Engine& engine) {
   float aspect = static_cast<float>(std::max(1, engine.screenWidth())) / std::max(1, engine.screenHeight());
   Quat q;
   v.eye = {0, 0, -10};
-  float size = 5, fov = 60, nearPlane = kNear, farPlane = kFar;
+  float size = 5, fov = 60, near = kNear, far = kFar;
   if (Camera* cam = Camera::main(engine)) {
-    nearPlane = cam->nearClipPlane, farPlane = cam->farClipPlane;
+    v.camera = cam;
     v.eye = worldPosition(cam->gameObject());
     q = worldRotation(cam->gameObject());
     v.orthographic = cam->orthographic;
     size = cam->orthographicSize;
     fov = cam->fieldOfView;
+    near = cam->nearClipPlane, far = cam->farClipPlane;
     v.background = cam->backgroundColor;
   }
   v.view = Mat4::view(v.eye, q);
-  v.projection = v.orthographic ? Mat4::orthographic(size * aspect, size, nearPlane, farPlane)
-                                : Mat4::perspective(fov, aspect, nearPlane, farPlane);
+  v.projection = v.orthographic ? Mat4::orthographic(size * aspect, size, near, far)
+                                : Mat4::perspective(fov, aspect, near, far);
   v.viewProjection = v.projection * v.view;
   return v;
 }
 
 std::optional<Vec2> WorldView::toCanvas(Vec3 world) const {
-  Vec4 c = viewProjection * Vec4{world.x, world.y, world.z, 1};
-  if (c.w <= 1e-6f) return std::nullopt;
-  return Vec2{(c.x / c.w + 1) * 0.5f * kCanvasWidth, (1 - c.y / c.w) * 0.5f * kCanvasHeight};
+  if (!camera) return std::nullopt;
+  Vec3 s = camera->worldToScreen(world);
+  if (s.z <= 0) return std::nullopt;
+  return screenToCanvas(camera->engine(), {s.x, s.y});
 }
 
-Rect WorldView::canvasBounds(const Mat4& model, Vec3 h) const {
-  // Corners in front of the near plane only: enough for objects wholly in front or
-  // beside the camera; a box that the camera stands in reaches the canvas edges.
-  Mat4 mvp = viewProjection * model;
-  float x0 = std::numeric_limits<float>::max(), y0 = x0, x1 = -x0, y1 = -x0;
-  bool behind = false, any = false;
-  for (int i = 0; i < 8; ++i) {
-    Vec4 c = mvp * Vec4{i & 1 ? h.x : -h.x, i & 2 ? h.y : -h.y, i & 4 ? h.z : -h.z, 1};
-    if (c.w <= kNear * 0.5f) {
-      behind = true;
-      continue;
-    }
-    any = true;
-    float x = (c.x / c.w + 1) * 0.5f * kCanvasWidth, y = (1 - c.y / c.w) * 0.5f * kCanvasHeight;
-    x0 = std::min(x0, x), x1 = std::max(x1, x), y0 = std::min(y0, y), y1 = std::max(y1, y);
-  }
-  if (!any) return {};
-  if (behind) x0 = std::min(x0, 0.0f), y0 = std::min(y0, 0.0f), x1 = std::max(x1, kCanvasWidth),
-              y1 = std::max(y1, kCanvasHeight);
-  x0 = std::max(x0, 0.0f), y0 = std::max(y0, 0.0f);
-  x1 = std::min(x1, kCanvasWidth), y1 = std::min(y1, kCanvasHeight);
-  if (x1 <= x0 || y1 <= y0) return {};
-  return {x0, y0, x1 - x0, y1 - y0};
+template <std::size_t N>
+Rect WorldView::canvasBounds(const std::array<Vec3, N>& corners) const {
+  auto r = camera ? camera->canvasBounds(corners) : std::nullopt;
+  return r.value_or(Rect{});
 }
 
 WorldFrame WorldFrame::of(Engine& engine) {
@@ -119,7 +101,7 @@ WorldFrame WorldFrame::of(Engine& engine) {
             d.glow = {l->color.r * k, l->color.g * k, l->color.b * k, 1};
             break;
           }
-        d.screen = f.view.canvasBounds(d.model, d.data ? d.data->halfExtents : Vec3{0.5f, 0.5f, 0.5f});
+        d.screen = f.view.canvasBounds(m->worldCorners());
         f.meshes.push_back(std::move(d));
       } else if (auto* s = dynamic_cast<SpriteRenderer*>(comp)) {
         SpriteDraw d;
@@ -131,7 +113,7 @@ WorldFrame WorldFrame::of(Engine& engine) {
         d.sortingOrder = s->sortingOrder;
         Vec3 rel = p - f.view.eye;
         d.depth = rel.x * forward.x + rel.y * forward.y + rel.z * forward.z;
-        d.screen = f.view.canvasBounds(d.model, {0.5f, 0.5f, 0});
+        if (s->color.a > 0) d.screen = f.view.canvasBounds(s->worldCorners());  // faded out: not seen
         f.sprites.push_back(std::move(d));
       } else if (auto* l = dynamic_cast<Light*>(comp)) {
         f.lights.push_back({worldPosition(o), l->color, l->intensity, l->range});

@@ -5,6 +5,8 @@
 // it; the screen dump and taps can use the same projection.
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <vector>
@@ -14,25 +16,29 @@
 
 namespace horror {
 
+class Camera;
 class Engine;
 class GameObject;
 struct Asset;
 struct MeshData;
 
-// The main camera's projection, or the default one (orthographic, 5 units high,
-// at z = -10) when the scene has no camera.
+// The main camera's matrices for drawing, or the default view's (orthographic, 5
+// units high, at z = -10) when the scene has no camera. Where things land on the
+// canvas comes from the Camera itself, as for taps and the screen dump; the default
+// view places nothing there.
 struct WorldView {
   Mat4 view, projection, viewProjection;
   Vec3 eye;
   bool orthographic = true;
   Color background{0, 0, 0, 1};
+  const Camera* camera = nullptr;
 
   static WorldView of(Engine& engine);
   // The canvas point (720 x 1280, y down) of a world point; nullopt behind the camera.
   std::optional<Vec2> toCanvas(Vec3 world) const;
-  // The canvas rectangle covered by a box (half extents) placed by `model`; empty
-  // when all of it is behind the camera or off the canvas.
-  Rect canvasBounds(const Mat4& model, Vec3 halfExtents) const;
+  // The canvas rectangle covered by a body's corners; empty when out of view.
+  template <std::size_t N>
+  Rect canvasBounds(const std::array<Vec3, N>& corners) const;
 };
 
 struct MeshDraw {

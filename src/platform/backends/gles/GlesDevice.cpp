@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
+#include <string>
 
 #include "platform/render/Primitives.h"
 
@@ -41,6 +43,7 @@ uniform sampler2D uEmission;
 uniform int uHasEmission;
 uniform vec3 uGlow;
 uniform int uLit;
+uniform int uCutout;
 uniform vec3 uAmbient;
 uniform int uLightCount;
 uniform vec3 uLightPos[4];
@@ -61,6 +64,8 @@ void main() {
       light += uLightColor[i] * abs(dot(n, d / dist)) * fall * fall;
     }
   }
+  // With depth, a see-through texel is a hole (a padlock's outline), not glass.
+  if (uCutout == 1 && base.a < 0.5) discard;
   vec3 rgb = base.rgb * light;
   if (uHasEmission == 1) rgb += texture(uEmission, vUv).rgb;
   rgb += uGlow;
@@ -125,11 +130,16 @@ unsigned program(const char* vs, const char* fs, std::string& log) {
   return p;
 }
 
-int loc(unsigned p, const char* name) { return glGetUniformLocation(p, name); }
-
-void setColor(unsigned p, const char* name, Color c) { glUniform4f(loc(p, name), c.r, c.g, c.b, c.a); }
 
 }  // namespace
+
+int GlesDevice::loc(unsigned program, const char* name) {
+  // Looked up once per program and name: a frame sets a few hundred uniforms.
+  auto key = std::make_pair(program, std::string(name));
+  auto it = uniforms_.find(key);
+  if (it != uniforms_.end()) return it->second;
+  return uniforms_[key] = glGetUniformLocation(program, name);
+}
 
 GlesDevice::~GlesDevice() {
   for (auto& [k, m] : meshes_) {
@@ -295,11 +305,12 @@ void GlesDevice::drawMesh(const MeshData& mesh, const Mat4& model, const Mat4& n
   } else {
     glDisable(GL_DEPTH_TEST);
   }
+  glUniform1i(loc(world_, "uCutout"), depthTest ? 1 : 0);
   Mat4 mvp = viewProjection_ * model;
   glUniformMatrix4fv(loc(world_, "uMvp"), 1, GL_FALSE, mvp.m);
   glUniformMatrix4fv(loc(world_, "uModel"), 1, GL_FALSE, model.m);
   glUniformMatrix4fv(loc(world_, "uNormal"), 1, GL_FALSE, normal.m);
-  setColor(world_, "uColor", color);
+  glUniform4f(loc(world_, "uColor"), color.r, color.g, color.b, color.a);
   glUniform1i(loc(world_, "uLit"), lit_ && shaded ? 1 : 0);
   glUniform3f(loc(world_, "uGlow"), glow.r, glow.g, glow.b);
   glActiveTexture(GL_TEXTURE0);
@@ -327,10 +338,11 @@ void GlesDevice::drawParticles(const std::vector<Vec3>& centres, float radius, C
   glUniformMatrix4fv(loc(world_, "uMvp"), 1, GL_FALSE, viewProjection_.m);
   glUniformMatrix4fv(loc(world_, "uModel"), 1, GL_FALSE, identity.m);
   glUniformMatrix4fv(loc(world_, "uNormal"), 1, GL_FALSE, identity.m);
-  setColor(world_, "uColor", color);
+  glUniform4f(loc(world_, "uColor"), color.r, color.g, color.b, color.a);
   glUniform1i(loc(world_, "uHasEmission"), 0);
   glUniform3f(loc(world_, "uGlow"), 0, 0, 0);
   glUniform1i(loc(world_, "uLit"), 0);
+  glUniform1i(loc(world_, "uCutout"), 0);
   glActiveTexture(GL_TEXTURE0);
   glBindTexture(GL_TEXTURE_2D, dot_.id);
   glBindVertexArray(dotVao_);
@@ -355,7 +367,7 @@ void GlesDevice::use2D() {
 
 void GlesDevice::quad(const Vec2 corners[4], const Vec2 uv[4], const GlTexture* texture, Color color) {
   use2D();
-  setColor(flat_, "uColor", color);
+  glUniform4f(loc(flat_, "uColor"), color.r, color.g, color.b, color.a);
   glActiveTexture(GL_TEXTURE0);
   glBindTexture(GL_TEXTURE_2D, texture && *texture ? texture->id : white_.id);
   float v[6 * 4];
@@ -373,7 +385,7 @@ void GlesDevice::quad(const Vec2 corners[4], const Vec2 uv[4], const GlTexture* 
 
 void GlesDevice::triangle(Vec2 a, Vec2 b, Vec2 c, Color color) {
   use2D();
-  setColor(flat_, "uColor", color);
+  glUniform4f(loc(flat_, "uColor"), color.r, color.g, color.b, color.a);
   glActiveTexture(GL_TEXTURE0);
   glBindTexture(GL_TEXTURE_2D, white_.id);
   float v[12] = {a.x, a.y, 0, 0, b.x, b.y, 0, 0, c.x, c.y, 0, 0};

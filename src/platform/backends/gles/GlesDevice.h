@@ -9,6 +9,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/render/Mat4.h"
@@ -80,6 +81,7 @@ class GlesDevice {
     int count = 0;
   };
   const GpuMesh& upload(const MeshData& m);
+  int loc(unsigned program, const char* name);
   void use2D();
 
   int width_ = 0, height_ = 0;
@@ -90,6 +92,7 @@ class GlesDevice {
   Mat4 viewProjection_;
   bool lit_ = false;
   std::vector<float> scratch_;
+  std::map<std::pair<unsigned, std::string>, int> uniforms_;
 };
 
 }  // namespace horror

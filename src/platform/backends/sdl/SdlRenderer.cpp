@@ -128,6 +128,15 @@ void SdlRenderer::drawWorld(Engine& engine) {
   gl_.beginWorld(*clip_, f.view.viewProjection, !f.lights.empty(), kAmbient, lights);
   const MeshData* cube = primitiveMesh("cube");
   const MeshData* quad = primitiveMesh("quad");
+  // Nearest first: the depth test then skips what they hide (cheap on a software rasteriser).
+  Vec3 eye = f.view.eye;
+  std::stable_sort(f.meshes.begin(), f.meshes.end(), [&](const MeshDraw& a, const MeshDraw& b) {
+    auto dist = [&](const MeshDraw& m) {
+      Vec3 d = Vec3{m.model.at(0, 3), m.model.at(1, 3), m.model.at(2, 3)} - eye;
+      return d.sqrMagnitude();
+    };
+    return dist(a) < dist(b);
+  });
   for (auto& m : f.meshes) {
     const GlTexture* main = nullptr;
     const GlTexture* emission = nullptr;

@@ -57,7 +57,8 @@ SdlWindow::~SdlWindow() {
   audio_.reset();
   if (context_) SDL_GL_DeleteContext(context_);
   if (window_) SDL_DestroyWindow(window_);
-  if (videoInit_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  // SDL's video stays up for the process: quitting it unloads the X library under
+  // Mesa's GL, and the next window's display then fails to open ("x11 not available").
 }
 
 std::optional<std::string> SdlWindow::open(Engine& engine) {
@@ -65,7 +66,6 @@ std::optional<std::string> SdlWindow::open(Engine& engine) {
   // Mesa's software rasteriser, whatever GPU the machine has (the same pixels everywhere).
   if (options_.software) setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return std::string("SDL video: ") + SDL_GetError();
-  videoInit_ = true;
   if (auto err = fonts_.open()) return err;
   screenW_ = engine.screenWidth(), screenH_ = engine.screenHeight();
   // The phone's shape, shrunk to fit the desktop's screen, the panel beside it.

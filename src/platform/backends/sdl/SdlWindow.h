@@ -101,7 +101,6 @@ class SdlWindow : public System, public ScreenCapture, public std::enable_shared
   SDL_Window* window_ = nullptr;
   void* context_ = nullptr;  // the OpenGL ES context
   std::unique_ptr<GlesDevice> gl_;
-  bool videoInit_ = false;
   FontSet fonts_;
   std::unique_ptr<SdlRenderer> renderer_;
   std::shared_ptr<SdlAudio> audio_;

@@ -131,6 +131,30 @@ TEST_F(RendererTest, TheLaptopIsVisibleInTheEscapeRoomAndLightsUp) {
   EXPECT_GT(brightest(lit, inner, window_->view()), brightest(before, inner, window_->view()) + 0.5f);
 }
 
+TEST_F(RendererTest, ATapAtTheLaptopsProjectedCentreOpensIt) {
+  open(gameScenes());
+  if (IsSkipped()) return;
+  load("03.Puzzle");
+  auto* gyro = dynamic_cast<ScriptedGyroscope*>(&engine_->gyroscope());
+  ASSERT_NE(gyro, nullptr);
+  gyro->setAttitude({0.5702f, -0.2968f, -0.3537f, 0.6795f});
+  frames(10);
+  for (int i = 0; i < 3; ++i) {  // the opening lines, tapped on
+    auto box = window_->drawList().find("SayBox");
+    ASSERT_EQ(box.size(), 1u) << i;
+    click(centreOf(box[0]->rect));
+    frames(2);
+  }
+  ASSERT_TRUE(window_->drawList().find("SayBox").empty());
+  auto base = window_->drawList().find("Mesh", "Room/Laptop_white_off/Base");
+  ASSERT_EQ(base.size(), 1u);
+  click(centreOf(base[0]->rect));
+  frames(2);
+  auto box = window_->drawList().find("SayBox");
+  ASSERT_EQ(box.size(), 1u);
+  EXPECT_EQ(box[0]->text, "꺼져 있던 노트북이 저절로 켜진다. 이름을 입력하라는 칸이 깜빡인다.");
+}
+
 // The roulette's pictures as drawn: each slot is its item's picture turned with the board.
 struct ItemPicture {
   std::string path;
