@@ -5,6 +5,7 @@
 //   codes         lists the code index, one "CODE -> PACKAGE KEY" line each
 //   lint [FILE]   one line per problem that would stop or spoil a download, in the
 //                 database or in FILE (a tree or an import file); exit 1 when any
+//   results [--course KEY] [--csv]   the teams' table of the operator's page
 // Without --data or --db the settings choose (as the game does). The REST client
 // sends the `database_auth` setting as its token.
 #include "CourseCommand.h"
@@ -16,6 +17,7 @@
 #include <sstream>
 
 #include "DatabaseSetup.h"
+#include "ResultsCommand.h"
 #include "course/CourseLint.h"
 #include "course/CourseSeed.h"
 #include "course/RecordMap.h"
@@ -26,6 +28,8 @@ namespace {
 
 struct CourseOptions {
   std::string data, db, settingsFile, file;
+  std::string course;  // results
+  bool csv = false;    // results
 };
 
 // Waits for one request's continuation (these commands are plain programs).
@@ -154,6 +158,8 @@ int run(const CourseOptions& o, const std::string& command) {
   int rc = 0;
   if (command == "import") {
     rc = importCourse(*db.backend, o.file, settings);
+  } else if (command == "results") {
+    rc = printResults(*db.backend, o.course, o.csv);
   } else {
     auto tree = readTree(*db.backend);
     if (!tree) return 2;
@@ -186,6 +192,9 @@ void addCourseCommand(CLI::App& app) {
   cmd->add_subcommand("codes", "List the code index");
   auto* lint = cmd->add_subcommand("lint", "Report every problem that would stop or spoil a download");
   lint->add_option("FILE", o->file, "Lint this file (a tree or a course file) instead of the database");
+  auto* results = cmd->add_subcommand("results", "Print the table of the teams' reports (as the operator page)");
+  results->add_option("--course", o->course, "Package key of the course (default: every course with teams)");
+  results->add_flag("--csv", o->csv, "CSV, as the page's export");
   for (auto* sub : cmd->get_subcommands({}))
     sub->callback([o, sub] {
       if (int rc = run(*o, sub->get_name()); rc != 0) throw CLI::RuntimeError(rc);

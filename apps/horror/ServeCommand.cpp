@@ -14,6 +14,7 @@
 // development secret of the venue "tarem". Secrets are never logged. The setting
 // `otp_display_clients` (addresses separated by commas) limits who may fetch the
 // current code.
+// The operator's page is /operator (docs/operator.md), behind the server token.
 // Runs until SIGINT or SIGTERM.
 #include "ServeCommand.h"
 
@@ -33,6 +34,7 @@
 #include "platform/services/Settings.h"
 #include "platform/backends/otp/OtpEndpoint.h"
 #include "platform/backends/server/CourseServer.h"
+#include "platform/backends/server/OperatorPage.h"
 
 namespace horror {
 
@@ -124,8 +126,23 @@ int serve(const ServeOptions& o) {
   OtpEndpoint otp(std::move(*secrets), *otpLog, otpOptions);
   const std::string otpBase = pathOf(settings.get("operator_base_url"));
 
+  // The operator's page and the phones' team reports reach the tree through the
+  // database's own handling, which exists once the server below is made.
+  CourseServer* database = nullptr;
+  OperatorPage::Config pageConfig;
+  pageConfig.token = settings.get("server_token");
+  pageConfig.pageFile = std::string(HORROR_SOURCE_DIR) + "/data/operator/operator.html";
+  pageConfig.database = [&database](const std::string& method, const std::string& path,
+                                    const std::multimap<std::string, std::string>& query, const std::string& body) {
+    return database->handle(method, path, query, body);
+  };
+  OperatorPage operatorPage(pageConfig);
+
   CourseServer::Config config;
-  config.mountFirst = [&otp, otpBase](httplib::Server& http) { otp.mount(http, otpBase); };
+  config.mountFirst = [&otp, otpBase, &operatorPage](httplib::Server& http) {
+    otp.mount(http, otpBase);
+    operatorPage.mount(http);
+  };
   config.dataFile = file;
   config.port = o.port;
   config.bindAddress = o.bind;
@@ -135,6 +152,7 @@ int serve(const ServeOptions& o) {
   config.staticFolder = o.staticDir.empty() ? std::string(HORROR_SOURCE_DIR) + "/data/www" : o.staticDir;
   config.log = [](std::string_view line) { std::cerr << line << "\n"; };
   CourseServer server(config);
+  database = &server;
   if (!server.start(error)) {
     std::cerr << "horror serve: " << error << "\n";
     return 2;

@@ -67,7 +67,7 @@ class SdlRenderer {
   void walk(const GameObject& o);
   void drawImage(const GameObject& o, const class Image& img);
   void drawText(const GameObject& o, const std::string& rich, Rect box, int fontSize, Color base,
-                const std::string& alignment, bool wrap, bool middle);
+                const std::string& alignment, bool wrap, bool middle, bool tags = true);
   void drawButtonFallback(const GameObject& o);
   void drawInput(const GameObject& o, const class InputField& f);
   void drawToggle(const GameObject& o, const class Toggle& t);

@@ -22,6 +22,7 @@ HORROR_COMPONENT(Text) {
       .field("color", &Text::color)
       .field("fontSize", &Text::fontSize)
       .field("alignment", &Text::alignment)
+      .field("richText", &Text::richText)
       .op("SetText", &Text::SetText);
 }
 

@@ -15,6 +15,7 @@ class Text : public Component {
   Color color;            // with alpha, 0..1; fades change color.a
   int fontSize = 36;      // canvas pixels
   std::string alignment = "left";  // left, center, right
+  bool richText = true;   // false: angle brackets are text (names and messages typed by people)
 
   void SetText(std::string t) { text = std::move(t); }
   bool blocksTap() const override { return false; }
