@@ -20,8 +20,9 @@ std::string RunSummary::lines(const TeamRun& run, const int (&order)[5], const s
     const TeamRun::Mission& x = run.mission(m);
     total += x.seconds;
     std::string title = titles[i].empty() ? "미션 " + std::to_string(m) : titles[i];
-    out += std::to_string(i + 1) + ". " + title + "  " + std::to_string(x.points) + "P · 하트 -" +
-           std::to_string(x.hearts) + " · " + (x.done ? TeamRun::duration(x.seconds) : std::string("미완료")) + "\n";
+    out += std::to_string(i + 1) + ". " + title + "  " + std::to_string(x.points) + "P · 하트 " +
+           (x.hearts > 0 ? "-" + std::to_string(x.hearts) : std::string("0")) + " · " +
+           (x.done ? TeamRun::duration(x.seconds) : std::string("미완료")) + "\n";
   }
   out += "합계 " + std::to_string(score) + "P · 남은 하트 " + std::to_string(life) + " · " + TeamRun::duration(total);
   return out;
