@@ -6,6 +6,7 @@
 #include <iostream>
 #include <sstream>
 
+#include "CommandLine.h"
 #include "CourseCommand.h"
 #include "Host.h"
 #include "NavigationOptions.h"
@@ -19,7 +20,7 @@
 using namespace horror;
 
 int main(int argc, char** argv) {
-  CLI::App app{"horror: a location-based AR horror mission game"};
+  CLI::App app{"horror: a location-based AR horror mission game", "horror"};
   app.require_subcommand(1);
 
   HostOptions host;
@@ -47,13 +48,15 @@ int main(int argc, char** argv) {
   play->add_option("--camera", host.camera, "Camera source: webcam[:N], /dev/videoN, a video file or a folder of pictures");
   addTagsCommand(app);
 
-  CLI11_PARSE(app, argc, argv);
+  addConventions(app, "horror " HORROR_VERSION);
+
+  if (auto status = parseCommandLine(app, argc, argv, std::cout, std::cerr)) return *status;
 
   if (play->parsed()) {
     for (auto& s : scenes) host.scenePaths.emplace_back(s);
     if (headless) {
       if (script.empty()) {
-        std::cerr << "horror play --headless needs --script FILE\n";
+        std::cerr << "horror play: --headless needs --script FILE\n";
         return 2;
       }
       std::ifstream in(script);

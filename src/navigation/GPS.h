@@ -26,6 +26,7 @@ class GPS : public Component {
   // No position to measure from yet: the service has given no fix and the scene holds none.
   bool searching() const { return !isGPS && !fixes_.hasFix(); }
 
+  void dump(DumpWriter& w) const override;  // what it listens to
   void onStart() override;
   void onUpdate() override;
 

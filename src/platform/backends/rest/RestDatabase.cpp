@@ -4,15 +4,20 @@
 
 #include <mutex>
 
+#include "platform/core/BoundedJson.h"
+
 namespace horror {
 
 namespace {
 std::once_flag curlInit;
 
+// Collects the answer, refusing it as soon as it outgrows the limit or nests too
+// deep, so that a hostile answer is never held whole.
 struct Sink {
   std::string* body;
   std::size_t limit;
   bool overflow = false;
+  JsonDepthScanner depth{};
 };
 
 std::size_t collect(char* data, std::size_t size, std::size_t n, void* user) {
@@ -21,6 +26,7 @@ std::size_t collect(char* data, std::size_t size, std::size_t n, void* user) {
     sink->overflow = true;
     return 0;
   }
+  if (!sink->depth.feed(std::string_view(data, size * n))) return 0;
   sink->body->append(data, size * n);
   return size * n;
 }
@@ -44,7 +50,9 @@ bool loopbackHost(const std::string& address) {
 
 // The message of an error answer, when the body is the usual {"error": "..."}.
 std::string serverMessage(const std::string& body) {
-  json j = json::parse(body, nullptr, false);
+  auto parsed = parseBoundedJson(body);
+  if (!parsed) return {};
+  const json& j = *parsed;
   if (j.is_object() && j.contains("error") && j["error"].is_string()) {
     auto m = j["error"].get<std::string>();
     return m.size() > 200 ? m.substr(0, 200) + "..." : m;
@@ -126,6 +134,8 @@ RestDatabase::Answer RestDatabase::perform(const std::vector<std::string>& path,
   curl_easy_setopt(c, CURLOPT_ERRORBUFFER, errbuf);
   curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, collect);
   curl_easy_setopt(c, CURLOPT_WRITEDATA, &sink);
+  // An answer that announces its size is refused before any of it is read.
+  curl_easy_setopt(c, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(options_.maxAnswerBytes));
   curl_slist* headers = nullptr;
   if (body) {
     headers = curl_slist_append(headers, "Content-Type: application/json");
@@ -140,8 +150,12 @@ RestDatabase::Answer RestDatabase::perform(const std::vector<std::string>& path,
   if (headers) curl_slist_free_all(headers);
 
   if (rc != CURLE_OK) {
-    if (sink.overflow) {
+    if (sink.overflow || rc == CURLE_FILESIZE_EXCEEDED) {
       a.error = "the answer is larger than " + std::to_string(options_.maxAnswerBytes) + " bytes";
+    } else if (sink.depth.tooDeep()) {
+      const bool failed = a.status != 0 && (a.status < 200 || a.status > 299);
+      a.error = (failed ? "the database answered HTTP " + std::to_string(a.status) + " and " : std::string()) +
+                "the answer nests deeper than " + std::to_string(JsonLimits{}.maxDepth) + " levels";
     } else {
       a.error = std::string("no answer from the database: ") + (errbuf[0] ? errbuf : curl_easy_strerror(rc));
     }
@@ -164,12 +178,13 @@ void RestDatabase::read(const std::vector<std::string>& path, std::function<void
     if (!a.ok) {
       r.error = "database read failed: " + a.error;
     } else {
-      json value = json::parse(a.body, nullptr, false);
-      if (value.is_discarded()) {
-        r.error = "database read failed: the answer is not valid JSON";
+      std::string why;
+      auto value = parseBoundedJson(a.body, &why, {.maxBytes = options_.maxAnswerBytes});
+      if (!value) {
+        r.error = "database read failed: the answer is refused: " + why;
       } else {
         r.ok = true;
-        r.snapshot = DataSnapshot(key, std::move(value));
+        r.snapshot = DataSnapshot(key, std::move(*value));
       }
     }
     if (!r.ok) r.snapshot = DataSnapshot(key, nullptr);

@@ -19,6 +19,15 @@ std::string repeatPath(int levels) {
 }
 
 // One table: each step runs against the state the steps before it left.
+// `levels` arrays or objects around `leaf`.
+std::string nested(std::size_t levels, const std::string& leaf, char open = '{') {
+  std::string s;
+  for (std::size_t i = 0; i < levels; ++i) s += open == '{' ? R"({"k":)" : "[";
+  s += leaf;
+  s.append(levels, open == '{' ? '}' : ']');
+  return s;
+}
+
 TEST(CourseServerHandler, RulesOfTheHostedDatabase) {
   CourseServer server({.token = "s3cret", .log = [](std::string_view) {}});
   const Query auth{{"auth", "s3cret"}};
@@ -31,13 +40,14 @@ TEST(CourseServerHandler, RulesOfTheHostedDatabase) {
     std::string answer;  // empty: not checked
   } steps[] = {
       {"missing is null", "GET", "/owner.json", {}, "", 200, "null"},
-      {"root of an empty tree", "GET", "/.json", {}, "", 200, "null"},
+      {"root of an empty tree", "GET", "/.json", auth, "", 200, "null"},
       {"put answers the value", "PUT", "/owner.json", auth, R"({"isSkip":"false","age":"19"})", 200,
        R"({"age":"19","isSkip":"false"})"},
       {"read back", "GET", "/owner/isSkip.json", {}, "", 200, R"("false")"},
       {"encoded keys", "PUT", "/pacakge/k/set/Mission%201/title1.json", auth, R"("넌센스 미션")", 200, ""},
       {"encoded read", "GET", "/pacakge/k/set/Mission%201.json", {}, "", 200, R"({"title1":"넌센스 미션"})"},
-      {"shallow", "GET", "/.json", {{"shallow", "true"}}, "", 200, R"({"owner":true,"pacakge":true})"},
+      {"shallow", "GET", "/.json", {{"shallow", "true"}, {"auth", "s3cret"}}, "", 200,
+       R"({"owner":true,"pacakge":true})"},
       {"shallow of values", "GET", "/owner.json", {{"shallow", "true"}}, "", 200, R"({"age":"19","isSkip":"false"})"},
       {"shallow of a leaf", "GET", "/owner/age.json", {{"shallow", "true"}}, "", 200, R"("19")"},
       {"write without token", "PUT", "/owner/age.json", {}, R"("20")", 401, ""},
@@ -55,10 +65,27 @@ TEST(CourseServerHandler, RulesOfTheHostedDatabase) {
       {"nested bad key stores nothing", "PUT", "/nested.json", auth, R"({"ok":"1","b/ad":"2"})", 400, ""},
       {"nothing stored", "GET", "/nested.json", {}, "", 200, "null"},
       {"nested empty key", "PUT", "/nested.json", auth, R"({"":"2"})", 400, ""},
-      {"31 levels", "PUT", repeatPath(31), auth, R"("x")", 200, ""},
-      {"32 levels", "PUT", repeatPath(32), auth, R"("x")", 400, ""},
-      {"32 levels via the body", "PUT", repeatPath(31), auth, R"({"a":"x"})", 400, ""},
-      {"31 levels kept", "GET", repeatPath(31), {}, "", 200, R"("x")"},
+      {"32 levels", "PUT", repeatPath(32), auth, R"("x")", 200, ""},
+      {"33 levels", "PUT", repeatPath(33), auth, R"("x")", 400, ""},
+      {"33 levels via the body", "PUT", repeatPath(32), auth, R"({"a":"x"})", 400, ""},
+      {"32 levels kept", "GET", repeatPath(32), {}, "", 200, R"("x")"},
+      {"32 levels in a body", "PUT", "/deep.json", auth, nested(31, R"("x")"), 200, ""},
+      {"33 levels in a body", "PUT", "/deep.json", auth, nested(32, R"("x")"), 400, ""},
+      {"100000 levels in a body", "PATCH", "/deep.json", auth, nested(100000, "1", '['), 400, ""},
+      {"unclosed brackets", "PUT", "/deep.json", auth, std::string(1u << 20, '['), 400, ""},
+      {"invalid UTF-8 in a key", "PUT", "/a%ff.json", auth, "1", 400, ""},
+      {"invalid UTF-8 in a body key", "PUT", "/x.json", auth, "{\"\xff\":1}", 400, ""},
+      {"an array is stored", "PUT", "/list.json", auth, R"(["a","b","c"])", 200, R"(["a","b","c"])"},
+      {"and reads back as one", "GET", "/list.json", {}, "", 200, R"(["a","b","c"])"},
+      {"keyed in order", "GET", "/list/1.json", {}, "", 200, R"("b")"},
+      {"a gap reads as null", "DELETE", "/list/1.json", auth, "", 200, "null"},
+      {"still an array", "GET", "/list.json", {}, "", 200, R"(["a",null,"c"])"},
+      {"too sparse for an array", "PUT", "/sparse.json", auth, R"({"0":"a","3":"b"})", 200, ""},
+      {"reads as an object", "GET", "/sparse.json", {}, "", 200, R"({"0":"a","3":"b"})"},
+      {"a leading zero is no index", "PUT", "/zero.json", auth, R"({"0":"a","01":"b"})", 200, ""},
+      {"reads as an object too", "GET", "/zero.json", {}, "", 200, R"({"0":"a","01":"b"})"},
+      {"nested arrays", "PUT", "/grid.json", auth, R"({"rows":[[1,2],[3]]})", 200, ""},
+      {"read back nested", "GET", "/grid.json", {}, "", 200, R"({"rows":[[1,2],[3]]})"},
       {"not json", "PUT", "/x.json", auth, "{oops", 400, ""},
       {"empty body", "PUT", "/x.json", auth, "", 400, ""},
       {"delete answers null", "DELETE", "/owner/age.json", auth, "", 200, "null"},
@@ -105,6 +132,59 @@ TEST(CourseServerHandler, TokenGuardsReadsInThatMode) {
   EXPECT_EQ(server.handle("GET", "/owner.json", {{"auth", "tt"}}, "").status, 401);
 }
 
+// The root and the code indexes list every course's code: read whole only with the
+// token, in every spelling of their paths; a code's own entry stays open to all.
+TEST(CourseServerHandler, IndexNodesAreReadOnlyWithTheToken) {
+  const std::string tree = R"({"owner":{"isSkip":"true"},"secret_code":{"abc":"pk"},"admin_secret_code":{"op":"pk"}})";
+  const char* indexes[] = {"/.json", "/secret_code.json", "/admin_secret_code.json", "/secret_code/.json",
+                           "//secret_code.json", "/%73ecret_code.json", "/admin_secret_code//.json"};
+  struct Setup {
+    const char* what;
+    CourseServer::Config config;
+    Query operatorQuery;  // what the operator sends
+    bool openWithout;     // index reads answered without a credential
+  } setups[] = {
+      {"token set", {.token = "s3cret"}, {{"auth", "s3cret"}}, false},
+      {"token set, reads guarded too", {.token = "s3cret", .tokenMode = CourseServer::TokenMode::ReadsAndWrites},
+       {{"auth", "s3cret"}}, false},
+      {"no token, loopback (rehearsal)", {.bindAddress = "127.0.0.1"}, {}, true},
+      {"no token, venue network", {.bindAddress = "0.0.0.0"}, {}, false},
+  };
+  for (auto& setup : setups) {
+    SCOPED_TRACE(setup.what);
+    setup.config.log = [](std::string_view) {};
+    CourseServer server(setup.config);
+    Query withToken = setup.operatorQuery;
+    withToken.insert({"auth", "s3cret"});
+    ASSERT_EQ(server.handle("PUT", "/.json", withToken, tree).status, 200);
+    for (const char* path : indexes) {
+      for (bool shallow : {false, true}) {
+        Query none, op = setup.operatorQuery, wrong{{"auth", "s3cre"}};
+        for (Query* q : {&none, &op, &wrong})
+          if (shallow) q->insert({"shallow", "true"});
+        const bool hasToken = !setup.config.token.empty();
+        EXPECT_EQ(server.handle("GET", path, none, "").status, setup.openWithout ? 200 : 401) << path << shallow;
+        EXPECT_EQ(server.handle("GET", path, wrong, "").status, setup.openWithout ? 200 : 401) << path << shallow;
+        if (hasToken || setup.openWithout) {
+          auto r = server.handle("GET", path, op, "");
+          EXPECT_EQ(r.status, 200) << path << shallow;
+          EXPECT_NE(r.body, "null") << path << shallow;
+        }
+      }
+    }
+    // A code's own entry: open to every phone (unless every read is guarded).
+    const bool childOpen = setup.config.tokenMode == CourseServer::TokenMode::Writes;
+    auto entry = server.handle("GET", "/secret_code/abc.json", {}, "");
+    EXPECT_EQ(entry.status, childOpen ? 200 : 401);
+    if (childOpen) {
+      EXPECT_EQ(entry.body, R"("pk")");
+    }
+    EXPECT_EQ(server.handle("GET", "/secret_code/nope.json", {}, "").body, childOpen ? "null" : R"({"error":"Permission denied"})");
+    EXPECT_EQ(server.handle("GET", "/admin_secret_code/op.json", {{"shallow", "true"}}, "").status, childOpen ? 200 : 401);
+    EXPECT_EQ(server.handle("GET", "/owner.json", {}, "").status, childOpen ? 200 : 401);
+  }
+}
+
 TEST(CourseServerHandler, OversizedBodyIs413) {
   CourseServer server({.bodyLimit = 8, .log = [](std::string_view) {}});
   EXPECT_EQ(server.handle("PUT", "/a.json", {}, R"("12345678")").status, 413);
@@ -135,6 +215,14 @@ TEST(CourseServerHandler, LogPathMasksCodesAndDropsControlCharacters) {
   EXPECT_EQ(CourseServer::logPath("/pacakge/k/set.json"), "/pacakge/k/set.json");
   EXPECT_EQ(CourseServer::logPath("/a\nb.json"), "/ab.json");
   EXPECT_EQ(CourseServer::logPath("/.json"), "/.json");
+  // Every spelling of a code path hides the code.
+  for (const char* spelling :
+       {"/secret_code%2Ftarem37.json", "/secret_code%2ftarem37", "//secret_code//tarem37.json", "/%73ecret_code/tarem37.json",
+        "/secret%5Fcode/tarem37.json", "/secret_code.json/tarem37.json", "/Secret_Code/tarem37.json",
+        "/admin_secret_code%2F%74arem37.json", "/secret_code/tarem37/used.json", "/secret_code/%74%61%72%65%6d37.json",
+        "/secret_code%2Ftarem37%zz.json", "/secret_code/tarem37%0A.json"})
+    EXPECT_EQ(CourseServer::logPath(spelling).find("tarem37"), std::string::npos)
+        << spelling << " -> " << CourseServer::logPath(spelling);
 }
 
 TEST(CourseServerFile, PersistsWritesAndRefusesACorruptFile) {
