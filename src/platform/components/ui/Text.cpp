@@ -23,6 +23,8 @@ HORROR_COMPONENT(Text) {
       .field("fontSize", &Text::fontSize)
       .field("alignment", &Text::alignment)
       .field("richText", &Text::richText)
+      .field("bestFit", &Text::bestFit)
+      .field("minFontSize", &Text::minFontSize)
       .op("SetText", &Text::SetText);
 }
 
