@@ -202,6 +202,9 @@ async function main() {
     writeFileSync(capture, readFileSync(join(work, 'operator.png')));
   }
   for (const c of [serve, ...teams]) check(!(c.out + c.err).includes(token), c.label + ': the token is in no log line');
+  let requestLog = '';
+  try { requestLog = readFileSync(join(work, 'server', 'requests.log'), 'utf8'); } catch (e) { /* an older server logs to stderr */ }
+  check(!requestLog.includes(token), 'the server\'s request log holds no token (' + requestLog.split('\n').length + ' lines)');
 }
 
 main()

@@ -1,9 +1,9 @@
 #include "platform/backends/server/OperatorPage.h"
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 
-#include <httplib.h>
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
 #include <openssl/rand.h>
@@ -51,6 +51,11 @@ Response loginForm(int status, const std::string& notice) {
   return r;
 }
 
+// Set while a request is forwarded to the database, so that it does not come back here.
+thread_local bool forwarding = false;
+
+std::string decode(const std::string& s, bool plusIsSpace) { return percentDecode(s, plusIsSpace).value_or(std::string()); }
+
 std::vector<std::string> splitPath(const std::string& raw, bool& ok) {
   std::vector<std::string> out;
   ok = true;
@@ -59,14 +64,9 @@ std::vector<std::string> splitPath(const std::string& raw, bool& ok) {
     auto end = raw.find('/', start);
     if (end == std::string::npos) end = raw.size();
     if (end > start) {
-      std::string seg = raw.substr(start, end - start);
-      if (seg.find('%') != std::string::npos) {
-        for (std::size_t i = seg.find('%'); i != std::string::npos; i = seg.find('%', i + 1))
-          if (i + 2 >= seg.size() || !std::isxdigit(static_cast<unsigned char>(seg[i + 1])) ||
-              !std::isxdigit(static_cast<unsigned char>(seg[i + 2])))
-            ok = false;
-      }
-      out.push_back(httplib::detail::decode_url(seg, false));
+      auto seg = percentDecode(raw.substr(start, end - start));
+      if (!seg) ok = false;
+      out.push_back(seg.value_or(std::string()));
     }
     start = end + 1;
   }
@@ -108,8 +108,8 @@ std::string formField(const std::string& body, const std::string& name) {
     if (end == std::string::npos) end = body.size();
     auto part = body.substr(start, end - start);
     auto eq = part.find('=');
-    if (eq != std::string::npos && httplib::detail::decode_url(part.substr(0, eq), true) == name)
-      return httplib::detail::decode_url(part.substr(eq + 1), true);
+    if (eq != std::string::npos && decode(part.substr(0, eq), true) == name)
+      return decode(part.substr(eq + 1), true);
     start = end + 1;
   }
   return {};
@@ -135,6 +135,16 @@ bool endsWith(const std::string& s, const std::string& suffix) {
 }  // namespace
 
 OperatorPage::OperatorPage(Config config) : config_(std::move(config)) {}
+
+bool OperatorPage::claims(const std::string& method, const std::string& path) {
+  if (forwarding) return false;
+  if (path == "/operator" || path == "/operator/" || path == "/operator/login" || path == "/operator/logout" ||
+      path.compare(0, 13, "/operator/db/") == 0)
+    return true;
+  // A phone's report: PUT /teams/<course>/<team>.json (checked in full by teamReport).
+  if (method != "PUT" || path.compare(0, 7, "/teams/") != 0 || !endsWith(path, ".json")) return false;
+  return std::count(path.begin(), path.end(), '/') == 3;
+}
 
 std::optional<Response> OperatorPage::handle(const Request& r) {
   try {
@@ -236,7 +246,15 @@ Response OperatorPage::forward(const std::string& method, const std::vector<std:
                                std::multimap<std::string, std::string> query, const std::string& body) {
   if (!config_.database) return jsonError(503, "no database");
   if (!config_.token.empty()) query.emplace("auth", config_.token);
-  auto a = config_.database(method, encodePath(path), query, body);
+  forwarding = true;
+  CourseServer::Response a;
+  try {
+    a = config_.database(method, encodePath(path), query, body);
+  } catch (...) {
+    forwarding = false;
+    throw;
+  }
+  forwarding = false;
   return {a.status, std::move(a.body), a.contentType, {}};
 }
 
@@ -277,35 +295,25 @@ Response OperatorPage::teamReport(const Request& r) {
   return forward("PUT", path, {}, r.body);
 }
 
-void OperatorPage::mount(httplib::Server& http) {
-  auto route = [this](const httplib::Request& req, httplib::Response& res) {
-    Request r;
-    r.method = req.method;
-    r.path = req.target.substr(0, req.target.find('?'));
-    r.query = req.params;
-    for (auto& [k, v] : req.headers) {
-      std::string name = k;
-      for (auto& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-      r.headers[name] = v;
-    }
-    r.body = req.body;
-    auto a = handle(r);
-    if (!a) {
-      res.status = 404;
-      res.set_content(json{{"error", "not found"}}.dump(), "application/json");
-      return;
-    }
-    res.status = a->status;
-    for (auto& [k, v] : a->headers) res.set_header(k, v);
-    res.set_content(std::move(a->body), a->contentType.c_str());
+CourseServer::Route OperatorPage::route() {
+  CourseServer::Route r;
+  r.matches = [](const std::string& method, const std::string& path) { return claims(method, path); };
+  r.handle = [this](const HttpRequest& req) {
+    Request q;
+    q.method = req.method;
+    q.path = req.path;
+    q.query = req.query;
+    if (!req.cookie.empty()) q.headers["cookie"] = req.cookie;
+    if (!req.operatorMark.empty()) q.headers["x-horror-operator"] = req.operatorMark;
+    q.body = req.body;
+    auto a = handle(q);
+    if (!a) return CourseServer::Response{404, json{{"error", "not found"}}.dump(), "application/json", {}};
+    CourseServer::Response out{a->status, std::move(a->body), a->contentType, {}};
+    for (auto& [k, v] : a->headers) out.headers.emplace_back(k, v);
+    return out;
   };
-  http.Get("/operator", route);
-  http.Get("/operator/", route);
-  http.Post("/operator/login", route);
-  http.Post("/operator/logout", route);
-  http.Get(R"(/operator/db/.*)", route);
-  http.Put(R"(/operator/db/.*)", route);
-  http.Put(R"(/teams/[^/]+/[^/]+\.json)", route);
+  r.bodyLimit = kTeamBodyLimit;
+  return r;
 }
 
 }  // namespace horror

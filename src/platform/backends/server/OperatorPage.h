@@ -23,10 +23,6 @@
 
 #include "platform/backends/server/CourseServer.h"
 
-namespace httplib {
-class Server;
-}
-
 namespace horror {
 
 class OperatorPage {
@@ -39,6 +35,7 @@ class OperatorPage {
     std::string token;     // the server token; empty: the page answers that it needs one
     std::string pageFile;  // the page (operator.html)
     // The database's own request handling: method, raw path, query, body.
+    // Must not come back through route() (forwarded requests are let through).
     std::function<CourseServer::Response(const std::string&, const std::string&,
                                          const std::multimap<std::string, std::string>&, const std::string&)>
         database;
@@ -59,10 +56,13 @@ class OperatorPage {
     std::multimap<std::string, std::string> headers;
   };
 
+  // Whether a request is one of the page's (or a phone's team report).
+  static bool claims(const std::string& method, const std::string& path);
+
   explicit OperatorPage(Config config);
 
-  // Adds the routes in front of the database's own.
-  void mount(httplib::Server& http);
+  // The route that answers these paths in front of the database's own.
+  CourseServer::Route route();
   // The handling without sockets; nothing when the request is not one of these routes.
   std::optional<Response> handle(const Request& request);
 
