@@ -149,7 +149,7 @@ CourseServer::Route otpRoute(OtpEndpoint& otp, const std::string& base) {
   route.matches = [base](const std::string& method, const std::string& path) {
     return method == "POST" && OtpEndpoint::venueIn(path, base).has_value();
   };
-  route.handle = [&otp, base](const HttpRequest& request) {
+  route.handle = [&otp, base](const ServerRequest& request) {
     const std::string venue = percentDecode(OtpEndpoint::venueIn(request.path, base).value_or("")).value_or("");
     OtpReply reply = otp.handle(OtpRequest{venue, request.contentType, request.body, request.client, otp.now()});
     return CourseServer::Response{

@@ -119,7 +119,7 @@ bool CourseServer::start(std::string& err) {
   if (!load(err)) return false;
   HttpServer::Handlers handlers;
   handlers.admit = [this](const std::string& method, const std::string& path) { return admit(method, path); };
-  handlers.handle = [this](HttpRequest&& request, HttpServer::Reply reply) {
+  handlers.handle = [this](ServerRequest&& request, HttpServer::Reply reply) {
     handle(std::move(request), std::move(reply));
   };
   handlers.answered = [this](const std::string& method, const std::string& path, int status) {
@@ -204,12 +204,12 @@ CourseServer::Response CourseServer::handle(const std::string& method, const std
                                             const std::string& body) {
   std::promise<Response> answer;
   auto future = answer.get_future();
-  handle(HttpRequest{method, rawPath, query, "application/json", body, "127.0.0.1"},
+  handle(ServerRequest{method, rawPath, query, "application/json", body, "127.0.0.1"},
          [&answer](Response r) { answer.set_value(std::move(r)); });
   return future.get();
 }
 
-void CourseServer::handle(HttpRequest request, HttpServer::Reply reply) {
+void CourseServer::handle(ServerRequest request, HttpServer::Reply reply) {
   try {
     for (const auto& route : config_.routes) {
       if (route.matches(request.method, request.path)) {

@@ -54,13 +54,13 @@ namespace horror {
 class CourseServer {
  public:
   enum class TokenMode { Writes, ReadsAndWrites };
-  using Response = HttpResponse;
+  using Response = ServerResponse;
 
   // A service answered beside the database (the one-time-code endpoint), tried
   // before the database's own routes, which take every path.
   struct Route {
     std::function<bool(const std::string& method, const std::string& path)> matches;
-    std::function<Response(const HttpRequest&)> handle;
+    std::function<Response(const ServerRequest&)> handle;
     std::size_t bodyLimit = 16 * 1024;
   };
 
@@ -106,7 +106,7 @@ class CourseServer {
   // The request handling without sockets: answers through `reply`, at once or (a
   // write to the file) once it is saved. `request.path` is the path as sent
   // (percent-encoded, no query string). Thread-safe.
-  void handle(HttpRequest request, HttpServer::Reply reply);
+  void handle(ServerRequest request, HttpServer::Reply reply);
   // The same, waiting for the answer.
   Response handle(const std::string& method, const std::string& rawPath,
                   const std::multimap<std::string, std::string>& query, const std::string& body);

@@ -282,7 +282,7 @@ class Session : public std::enable_shared_from_this<Session> {
     if (ec) return fail(400, "malformed request");
     stream_.expires_never();
     auto& req = body_->get();
-    HttpRequest r;
+    ServerRequest r;
     r.method = method_;
     r.path = path_;
     r.query = parseQuery(query_);
@@ -292,7 +292,7 @@ class Session : public std::enable_shared_from_this<Session> {
     r.authorization = std::string(req[http::field::authorization]);
     r.cookie = std::string(req[http::field::cookie]);
     r.operatorMark = std::string(req["X-Horror-Operator"]);
-    server_->handlers.handle(std::move(r), [self = shared_from_this()](HttpResponse response) {
+    server_->handlers.handle(std::move(r), [self = shared_from_this()](ServerResponse response) {
       auto* s = self.get();
       net::post(s->stream_.get_executor(), [self = std::move(self), response = std::move(response)]() mutable {
         self->answer(std::move(response), false);
@@ -302,7 +302,7 @@ class Session : public std::enable_shared_from_this<Session> {
 
   void fail(int status, const std::string& message) { answer({status, errorBody(message)}, true); }
 
-  void answer(HttpResponse response, bool closing) {
+  void answer(ServerResponse response, bool closing) {
     res_ = std::make_shared<http::response<http::string_body>>(static_cast<http::status>(response.status), 11);
     res_->set(http::field::content_type, response.contentType);
     for (auto& [k, v] : response.headers) res_->set(k, v);
@@ -412,7 +412,8 @@ bool HttpServer::start(const std::string& address, int port, std::string& error)
   }
   port_ = i.acceptor.local_endpoint().port();
   i.accept();
-  for (int t = 0; t < std::max(1, i.limits.threads); ++t) i.threads.emplace_back([&i] { i.ioc.run(); });
+  const int threads = i.limits.threads > 0 ? i.limits.threads : static_cast<int>(std::thread::hardware_concurrency());
+  for (int t = 0; t < std::max(1, threads); ++t) i.threads.emplace_back([&i] { i.ioc.run(); });
   return true;
 }
 

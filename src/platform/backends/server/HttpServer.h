@@ -36,7 +36,7 @@
 
 namespace horror {
 
-struct HttpRequest {
+struct ServerRequest {
   std::string method;
   std::string path;  // the target as sent (percent-encoded) without the query string
   std::multimap<std::string, std::string> query;  // decoded
@@ -48,7 +48,7 @@ struct HttpRequest {
   std::string operatorMark{};   // the X-Horror-Operator header (the operator page's writes)
 };
 
-struct HttpResponse {
+struct ServerResponse {
   int status = 200;
   std::string body;
   std::string contentType = "application/json";
@@ -61,7 +61,7 @@ std::optional<std::string> percentDecode(std::string_view s, bool plusIsSpace = 
 class HttpServer {
  public:
   struct Limits {
-    int threads = 4;                                // event loop threads
+    int threads = 0;                                // event loop threads; 0: one per CPU
     int backlog = 4096;                             // the kernel caps it at net.core.somaxconn
     std::size_t maxConnections = 4096;
     std::size_t maxConnectionsPerClient = 64;
@@ -78,11 +78,11 @@ class HttpServer {
     std::size_t limit = 0;
     bool json = false;  // checked for depth while it arrives
   };
-  using Reply = std::function<void(HttpResponse)>;
+  using Reply = std::function<void(ServerResponse)>;
   struct Handlers {
     std::function<BodyRule(const std::string& method, const std::string& path)> admit;
     // Answers through `reply`, once, from any thread, now or later.
-    std::function<void(HttpRequest&& request, Reply reply)> handle;
+    std::function<void(ServerRequest&& request, Reply reply)> handle;
     // After each answer (and each refusal of this layer): for the request log.
     std::function<void(const std::string& method, const std::string& path, int status)> answered;
   };

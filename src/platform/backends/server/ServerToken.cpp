@@ -33,7 +33,7 @@ bool ServerToken::isLoopback(std::string_view a) {
   return a == "::1" || a == "[::1]" || a == "localhost" || a.rfind("127.", 0) == 0;
 }
 
-std::optional<std::string> ServerToken::fromRequest(const HttpRequest& request) {
+std::optional<std::string> ServerToken::fromRequest(const ServerRequest& request) {
   if (auto it = request.query.find("auth"); it != request.query.end()) return it->second;
   const std::string& header = request.authorization;
   constexpr std::string_view kBearer = "Bearer ";

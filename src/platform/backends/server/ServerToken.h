@@ -14,7 +14,7 @@
 
 namespace horror {
 
-struct HttpRequest;
+struct ServerRequest;
 
 class ServerToken {
  public:
@@ -29,7 +29,7 @@ class ServerToken {
   // "127.0.0.1" (any of 127.0.0.0/8), "::1", "localhost".
   static bool isLoopback(std::string_view bindAddress);
   // The `auth` query parameter, else the `Authorization: Bearer` header.
-  static std::optional<std::string> fromRequest(const HttpRequest& request);
+  static std::optional<std::string> fromRequest(const ServerRequest& request);
 
  private:
   std::string token_;
