@@ -298,7 +298,7 @@ Response OperatorPage::teamReport(const Request& r) {
 CourseServer::Route OperatorPage::route() {
   CourseServer::Route r;
   r.matches = [](const std::string& method, const std::string& path) { return claims(method, path); };
-  r.handle = [this](const HttpRequest& req) {
+  r.handle = [this](const ServerRequest& req) {
     Request q;
     q.method = req.method;
     q.path = req.path;
