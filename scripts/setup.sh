@@ -15,6 +15,7 @@ PACKAGES=(
   gpsd gpsd-clients libgps-dev
   libsdl2-dev libsdl2-ttf-dev libsdl2-mixer-dev libsdl2-image-dev libgles-dev libegl-dev libgl1-mesa-dri
   fonts-nanum fontconfig libfontconfig-dev xvfb xauth
+  chromium nodejs
 )
 
 missing=()
@@ -24,7 +25,21 @@ for p in "${PACKAGES[@]}"; do
   fi
 done
 
+# The browser tests' npm packages, from tests/browser/package-lock.json (again when the lock is newer).
+install_npm() {
+  local tests
+  tests="$(cd "$(dirname "$0")/.." && pwd)/tests/browser"
+  if [ ! -f "$tests/node_modules/.package-lock.json" ] || [ "$tests/package-lock.json" -nt "$tests/node_modules/.package-lock.json" ]; then
+    echo "setup: npm ci in tests/browser"
+    (cd "$tests" && npm ci --no-audit --no-fund --loglevel=error)
+  fi
+}
+
+# Debian's npm, unless a Node.js that brings its own is installed.
+command -v npm >/dev/null || missing+=(npm)
+
 if [ ${#missing[@]} -eq 0 ]; then
+  install_npm
   exit 0
 fi
 
@@ -34,3 +49,4 @@ echo "setup: installing ${missing[*]}"
 export DEBIAN_FRONTEND=noninteractive
 $SUDO apt-get update -qq
 $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
+install_npm

@@ -8,6 +8,7 @@
 //   codes         lists the code index, one "CODE -> PACKAGE KEY" line each
 //   lint [FILE]   one line per problem that would stop or spoil a download, in the
 //                 database or in FILE (a tree or an import file); exit 1 when any
+//   results [--course KEY] [--csv]   the teams' table of the operator's page
 // Without --data or --db the settings choose (as the game does). The REST client
 // sends the `database_auth` setting as its token: `export`, `codes` and `lint` read
 // the whole tree or the code index, which a course server or the hosted database
@@ -23,6 +24,7 @@
 #include <sstream>
 
 #include "DatabaseSetup.h"
+#include "ResultsCommand.h"
 #include "course/CourseLint.h"
 #include "course/CourseSeed.h"
 #include "platform/core/BoundedJson.h"
@@ -34,6 +36,8 @@ namespace {
 
 struct CourseOptions {
   std::string data, db, settingsFile, file;
+  std::string course;  // results
+  bool csv = false;    // results
   bool replace = false;
 };
 
@@ -194,6 +198,8 @@ int run(const CourseOptions& o, const std::string& command) {
   int rc = 0;
   if (command == "import") {
     rc = importCourse(*db.backend, o, settings);
+  } else if (command == "results") {
+    rc = printResults(*db.backend, o.course, o.csv);
   } else if (command == "codes") {
     auto index = readAt(*db.backend, {"secret_code"});
     if (!index) return 2;
@@ -228,6 +234,9 @@ void addCourseCommand(CLI::App& app) {
   cmd->add_subcommand("codes", "List the code index");
   auto* lint = cmd->add_subcommand("lint", "Report every problem that would stop or spoil a download");
   lint->add_option("FILE", o->file, "Lint this file (a tree or a course file) instead of the database");
+  auto* results = cmd->add_subcommand("results", "Print the table of the teams' reports (as the operator page)");
+  results->add_option("--course", o->course, "Package key of the course (default: every course with teams)");
+  results->add_flag("--csv", o->csv, "CSV, as the page's export");
   for (auto* sub : cmd->get_subcommands({}))
     sub->callback([o, sub] {
       if (int rc = run(*o, sub->get_name()); rc != 0) throw CLI::RuntimeError(rc);

@@ -19,6 +19,7 @@
 // `otp_display_clients` (addresses separated by commas) limits further who may fetch
 // the current code: only the operator may (the server token; with none set, anyone
 // on a loopback bind and no one elsewhere).
+// The operator's page is /operator (docs/operator.md), behind the server token.
 // Runs until SIGINT or SIGTERM.
 #include "ServeCommand.h"
 
@@ -40,6 +41,7 @@
 #include "platform/services/Settings.h"
 #include "platform/backends/otp/OtpEndpoint.h"
 #include "platform/backends/server/CourseServer.h"
+#include "platform/backends/server/OperatorPage.h"
 #include "platform/backends/server/RequestLog.h"
 #include "platform/backends/server/ServerToken.h"
 
@@ -209,12 +211,25 @@ int serve(const ServeOptions& o) {
   config.routes.push_back(otpRoute(otp, otpBase));
   config.tokenMode = settings.get("server_guard_reads") == "true" ? CourseServer::TokenMode::ReadsAndWrites
                                                                   : CourseServer::TokenMode::Writes;
+  // The operator's page and the phones' team reports reach the tree through the
+  // database's own handling, which exists once the server below is made.
+  CourseServer* database = nullptr;
+  OperatorPage::Config pageConfig;
+  pageConfig.token = config.token;
+  pageConfig.pageFile = std::string(HORROR_SOURCE_DIR) + "/data/operator/operator.html";
+  pageConfig.database = [&database](const std::string& method, const std::string& path,
+                                    const std::multimap<std::string, std::string>& query, const std::string& body) {
+    return database->handle(method, path, query, body);
+  };
+  OperatorPage operatorPage(pageConfig);
+  config.routes.push_back(operatorPage.route());
   config.staticFolder = o.staticDir.empty() ? std::string(HORROR_SOURCE_DIR) + "/data/www" : o.staticDir;
   RequestLog requestLog({.file = dir + "/requests.log"});
   if (!requestLog.error().empty()) std::cerr << "horror serve: no request log: " << requestLog.error() << "\n";
   config.log = [&requestLog](std::string_view line) { requestLog.write(line); };
   config.warn = [](std::string_view line) { std::cerr << line << "\n"; };
   CourseServer server(config);
+  database = &server;
   if (!server.start(error)) {
     std::cerr << "horror serve: " << error << "\n";
     return 2;

@@ -33,6 +33,10 @@ const char* DistanceUpdate::bandMessage(double d) {
 
 void DistanceUpdate::onUpdate() {
   if (!GPS::Instance || !TargetGPS::Instance) return;
+  if (GPS::Instance->searching()) {
+    if (coordinate) coordinate->text = kSearching;
+    return;
+  }
   const double d = GpsCalc::distance(TargetGPS::Instance->targetLat, TargetGPS::Instance->targetLon,
                                      GPS::Instance->latitude, GPS::Instance->longitude);
   if (auto label = metresLabel(d); label && coordinate) coordinate->text = *label;

@@ -21,6 +21,9 @@ class DistanceUpdate : public Component {
   static constexpr const char* kApproaching = "미션장소와 가까워지고 있습니다.";
   static constexpr const char* kAlmost = "미션장소에 거의 도착했습니다.";
   static constexpr const char* kArrived = "주변에 있는 AR 패턴 태그를 찾아보세요.";
+  // The distance label until the phone has its first fix (a distance from no position
+  // would be a large, meaningless number).
+  static constexpr const char* kSearching = "찾는 중";
 
   // The label of a distance in metres: single precision, then rounded down. Nothing
   // for a distance that is not a number.

@@ -18,10 +18,12 @@ void GPS::onStart() {
 }
 
 void GPS::onUpdate() {
+  LocationService& location = engine().location();
+  fixes_.update(location.status(), location.lastData(), engine().clock().time());
   if (isGPS) return;
   // The copy ignores the status on purpose: before the first fix, or after a failure,
   // the guidance computes from whatever the platform last reported.
-  const LocationFix fix = engine().location().lastData();
+  const LocationFix fix = location.lastData();
   latitude = static_cast<double>(fix.latitude);
   longitude = static_cast<double>(fix.longitude);
 }

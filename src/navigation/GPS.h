@@ -3,6 +3,7 @@
 #pragma once
 
 #include "platform/core/Component.h"
+#include "navigation/FixWatch.h"
 #include "platform/core/Routine.h"
 
 namespace horror {
@@ -20,12 +21,18 @@ class GPS : public Component {
   static constexpr float kDesiredAccuracy = 0.1f;  // metres
   static constexpr float kUpdateDistance = 0.1f;   // metres
 
+  // The service's fixes as this frame saw them (searching, live or stale).
+  const FixWatch& fixes() const { return fixes_; }
+  // No position to measure from yet: the service has given no fix and the scene holds none.
+  bool searching() const { return !isGPS && !fixes_.hasFix(); }
+
   void dump(DumpWriter& w) const override;  // what it listens to
   void onStart() override;
   void onUpdate() override;
 
  private:
   Routine StartLocationServie();
+  FixWatch fixes_;
 };
 
 }  // namespace horror

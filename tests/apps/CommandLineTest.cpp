@@ -42,13 +42,13 @@ TEST(CommandLineTest, UsageFaultsExitTwoWithOneLineNamingTheFault) {
       {{"serve", "--port", "abc"}, "horror serve: --port: the port must be a number 1–65535 (or 0 for a free one), not \"abc\""},
       {{"serve", "--port", "65536"},
        "horror serve: --port: the port must be a number 1–65535 (or 0 for a free one), not \"65536\""},
-      {{"course", "bogus"}, "horror course: unknown command \"bogus\" (commands: import, export, codes, lint)"},
-      {{"course"}, "horror course: a command is needed (commands: import, export, codes, lint)"},
+      {{"course", "bogus"}, "horror course: unknown command \"bogus\" (commands: import, export, codes, lint, results)"},
+      {{"course"}, "horror course: a command is needed (commands: import, export, codes, lint, results)"},
       {{"course", "export", "--frobnicate"}, "horror course export: unknown option \"--frobnicate\""},
       {{"course", "import"}, "horror course import: FILE is required"},
       {{"play", "--headless"}, "horror play: --headless needs --script FILE"},
       {{"help", "bogus"}, "horror: unknown command \"bogus\" (commands: play, serve, scenes, course, tags, help)"},
-      {{"help", "course", "bogus"}, "horror course: unknown command \"bogus\" (commands: import, export, codes, lint)"},
+      {{"help", "course", "bogus"}, "horror course: unknown command \"bogus\" (commands: import, export, codes, lint, results)"},
   };
   for (const Case& c : cases) {
     ProcessResult r = runHorror(c.args);

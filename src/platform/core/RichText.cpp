@@ -164,6 +164,20 @@ std::vector<TextSpan> parseRichText(const std::string& text) {
   return out;
 }
 
+std::vector<TextSpan> plainSpans(const std::string& text) {
+  std::vector<TextSpan> out;
+  std::size_t start = 0;
+  while (start <= text.size()) {
+    auto end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    if (end > start) out.push_back(TextSpan{text.substr(start, end - start), {}, false});
+    if (end == text.size()) break;
+    out.push_back(TextSpan{{}, {}, true});
+    start = end + 1;
+  }
+  return out;
+}
+
 std::string plainText(const std::string& text) {
   std::string out;
   for (auto& s : parseRichText(text)) out += s.lineBreak ? std::string("\n") : s.text;

@@ -33,6 +33,8 @@ struct TextSpan {
 };
 
 std::vector<TextSpan> parseRichText(const std::string& text);
+// The spans of a text without tags: angle brackets are text; "\n" still breaks the line.
+std::vector<TextSpan> plainSpans(const std::string& text);
 // The text without its tags (what a reader sees), line breaks kept.
 std::string plainText(const std::string& text);
 // Colour names of the tags (red, green, ...) and "#rrggbb" / "#rrggbbaa".

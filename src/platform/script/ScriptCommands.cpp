@@ -2,8 +2,10 @@
 // key, touch, advance, choose) act and then run one frame, so the next line sees
 // their effect; so do the sensor commands (gps, accel, gyro ...), through the
 // runner (`playsFrame`); `wait` and `frames` run frames; expectations run none.
+#include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <thread>
 #include <cstdlib>
 #include <sstream>
 
@@ -104,6 +106,33 @@ void add(ScriptCommandInfo info) { ScriptCommands::global().add(std::move(info))
          return std::nullopt;
        },
        numbersAt({0})});
+  add({"live", 1, 3, "live SECONDS [PATH \"text\"]",
+       [](ScriptHost& h, const ScriptLine& l) -> StepResult {
+         // Frames at the wall clock's pace, so that a peer outside the run (a server, a
+         // browser) sees the run go on and can answer; with PATH, until it shows the text.
+         Engine& e = h.engine();
+         const double s = *number(l.args[0]);
+         const double dt = e.clock().mode() == Clock::Mode::Virtual ? e.clock().virtualDelta() : 1.0 / 60.0;
+         const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(s);
+         auto shows = [&]() -> bool {
+           GameObject* o = e.find(l.args[1]);
+           auto t = o ? shownText(*o) : std::nullopt;
+           return t && *t == l.args[2];
+         };
+         while (std::chrono::steady_clock::now() < end) {
+           if (l.args.size() == 3 && shows()) return std::nullopt;
+           runFrames(e, 1);
+           std::this_thread::sleep_for(std::chrono::duration<double>(dt));
+         }
+         if (l.args.size() == 3 && !shows())
+           return quote(l.args[1]) + " did not show " + quote(l.args[2]) + " within " + l.args[0] + " s";
+         return std::nullopt;
+       },
+       [](const ScriptLine& l) -> std::optional<std::string> {
+         if (!number(l.args[0])) return "\"" + l.args[0] + "\" is not a number";
+         if (l.args.size() == 2) return std::string("live SECONDS PATH needs the text too");
+         return std::nullopt;
+       }});
   add({"frames", 1, 1, "frames N",
        [](ScriptHost& h, const ScriptLine& l) -> StepResult {
          runFrames(h.engine(), *integer(l.args[0]));
@@ -169,15 +198,15 @@ void add(ScriptCommandInfo info) { ScriptCommands::global().add(std::move(info))
          runFrames(e, 1);
          return std::nullopt;
        }});
-  add({"gps", 2, 2, "gps LAT LON",
+  add({"gps", 2, 3, "gps LAT LON [ACCURACY]",
        [](ScriptHost& h, const ScriptLine& l) -> StepResult {
          auto* loc = dynamic_cast<ScriptedLocation*>(&h.engine().location());
          if (!loc) return std::string("the location service is not scripted");
          loc->setFix(static_cast<float>(*number(l.args[0])), static_cast<float>(*number(l.args[1])),
-                     h.engine().clock().time());
+                     h.engine().clock().time(), l.args.size() > 2 ? static_cast<float>(*number(l.args[2])) : 0.0f);
          return std::nullopt;
        },
-       numbersAt({0, 1}), true});
+       scriptNumbersFrom(0), true});
   add({"gps-user", 1, 1, "gps-user true|false   (the user allows location access)",
        [](ScriptHost& h, const ScriptLine& l) -> StepResult {
          auto* loc = dynamic_cast<ScriptedLocation*>(&h.engine().location());

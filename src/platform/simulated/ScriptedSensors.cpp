@@ -22,7 +22,8 @@ void ScriptedLocation::sample(double now) {
   }
 }
 
-void ScriptedLocation::setFix(float latitude, float longitude, double timestamp) {
+void ScriptedLocation::setFix(float latitude, float longitude, double timestamp, float accuracy) {
+  fix_.horizontalAccuracy = accuracy;
   fix_.latitude = latitude;
   fix_.longitude = longitude;
   fix_.timestamp = timestamp;

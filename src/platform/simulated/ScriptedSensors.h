@@ -21,7 +21,7 @@ class ScriptedLocation : public LocationService {
     startupSeconds_ = seconds;
     failOnStart_ = fail;
   }
-  void setFix(float latitude, float longitude, double timestamp = 0);
+  void setFix(float latitude, float longitude, double timestamp = 0, float accuracy = 0);
 
  private:
   bool enabledByUser_ = true;

@@ -191,7 +191,8 @@ void SdlRenderer::walk(const GameObject& o) {
       drawImage(o, *img);
     } else if (auto* t = dynamic_cast<Text*>(comp)) {
       int size = t->bestFit ? fittedFontSize(t->text, o.transform.rect, t->fontSize, t->minFontSize) : t->fontSize;
-      drawText(o, t->text, o.transform.rect, size, mul(t->color, tintFor(o)), t->alignment, true, true);
+      drawText(o, t->text, o.transform.rect, size, mul(t->color, tintFor(o)), t->alignment, true, true,
+               t->richText);
     } else if (dynamic_cast<Button*>(comp)) {
       if (!image || !image->isLive()) drawButtonFallback(o);
     } else if (auto* f = dynamic_cast<InputField*>(comp)) {
@@ -380,9 +381,9 @@ int SdlRenderer::fittedFontSize(const std::string& rich, Rect box, int fontSize,
 }
 
 void SdlRenderer::drawText(const GameObject& o, const std::string& rich, Rect box, int fontSize, Color base,
-                           const std::string& alignment, bool wrap, bool middle) {
+                           const std::string& alignment, bool wrap, bool middle, bool tags) {
   if (box.empty() || rich.empty()) return;
-  auto spans = parseRichText(rich);
+  auto spans = tags ? parseRichText(rich) : plainSpans(rich);
   auto lines = layoutRichText(spans, wrap ? box.w : 0, fontSize,
                               [&](const std::string& t, const TextStyle& s) { return measure(t, s, fontSize); });
   float total = 0;

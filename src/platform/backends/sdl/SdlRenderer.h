@@ -84,7 +84,7 @@ class SdlRenderer {
   // The largest font size from fontSize down to minFontSize at which the text fits its box.
   int fittedFontSize(const std::string& rich, Rect box, int fontSize, int minFontSize);
   void drawText(const GameObject& o, const std::string& rich, Rect box, int fontSize, Color base,
-                const std::string& alignment, bool wrap, bool middle);
+                const std::string& alignment, bool wrap, bool middle, bool tags = true);
   void drawButtonFallback(const GameObject& o);
   void drawInput(const GameObject& o, const class InputField& f);
   void drawToggle(const GameObject& o, const class Toggle& t);

@@ -290,6 +290,8 @@ class Session : public std::enable_shared_from_this<Session> {
     r.body = std::move(body.data);
     r.client = client_;
     r.authorization = std::string(req[http::field::authorization]);
+    r.cookie = std::string(req[http::field::cookie]);
+    r.operatorMark = std::string(req["X-Horror-Operator"]);
     server_->handlers.handle(std::move(r), [self = shared_from_this()](ServerResponse response) {
       auto* s = self.get();
       net::post(s->stream_.get_executor(), [self = std::move(self), response = std::move(response)]() mutable {

@@ -44,6 +44,8 @@ struct ServerRequest {
   std::string body;
   std::string client;  // the peer's address
   std::string authorization{};  // the Authorization header
+  std::string cookie{};         // the Cookie header (the operator page's session)
+  std::string operatorMark{};   // the X-Horror-Operator header (the operator page's writes)
 };
 
 struct ServerResponse {

@@ -15,6 +15,7 @@ class Text : public Component {
   Color color;            // with alpha, 0..1; fades change color.a
   int fontSize = 36;      // canvas pixels
   std::string alignment = "left";  // left, center, right
+  bool richText = true;   // false: angle brackets are text (names and messages typed by people)
   // The font shrinks (down to minFontSize) until the text fits its rectangle, so a
   // long value never runs over what lies below it.
   bool bestFit = false;

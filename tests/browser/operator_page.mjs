@@ -1,0 +1,216 @@
+// The operator's page in headless Chromium against `horror serve`, with two scripted
+// teams playing meanwhile (team_a.script, team_b.script):
+//   - without a session the page answers the login form only; a wrong token is refused;
+//   - logged in, both teams' stages and positions show within 2 s of reaching the database;
+//   - a name with <script> renders as text; a malformed team node is skipped with one line;
+//   - the message sent from the page reaches both phones (their scripts wait for it);
+//   - the CSV export equals the table, and `horror course results --csv`;
+//   - the server token appears in no log line and in no address the page requested;
+//   - the same page file, not served by /operator, reads the same table over the
+//     database's REST protocol with the token typed in (as against the hosted database).
+// usage: node operator_page.mjs HORROR_BINARY [CAPTURE.png]
+import { spawn, execFileSync } from 'node:child_process';
+import { mkdtempSync, rmSync, writeFileSync, readFileSync, mkdirSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join, dirname } from 'node:path';
+import { fileURLToPath } from 'node:url';
+import { randomBytes } from 'node:crypto';
+import puppeteer from 'puppeteer-core';
+
+const here = dirname(fileURLToPath(import.meta.url));
+const [bin, capture] = process.argv.slice(2);
+if (!bin) { console.error('usage: node operator_page.mjs HORROR_BINARY [CAPTURE.png]'); process.exit(2); }
+const work = mkdtempSync(join(tmpdir(), 'horror-operator-'));
+const token = randomBytes(18).toString('hex');  // made for this run only
+const children = [];
+let browser = null;
+let failures = 0, checks = 0;
+
+function check(ok, what) {
+  checks++;
+  if (ok) { console.log('ok   ' + what); return; }
+  failures++;
+  console.log('FAIL ' + what);
+}
+const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+
+function start(args, name, env = {}) {
+  const child = spawn(bin, args, { env: { ...process.env, ...env }, stdio: ['ignore', 'pipe', 'pipe'] });
+  child.out = ''; child.err = '';
+  child.stdout.on('data', (d) => { child.out += d; });
+  child.stderr.on('data', (d) => { child.err += d; });
+  child.done = new Promise((r) => child.on('exit', (code) => r(code)));
+  child.label = name;
+  children.push(child);
+  return child;
+}
+
+async function cleanup() {
+  if (browser) await browser.close().catch(() => {});
+  for (const c of children) if (c.exitCode === null) c.kill('SIGTERM');
+  await Promise.all(children.map((c) => Promise.race([c.done, sleep(3000)])));
+  rmSync(work, { recursive: true, force: true });
+}
+
+async function main() {
+  writeFileSync(join(work, 'serve.settings'), 'server_token = ' + token + '\n');
+  mkdirSync(join(work, 'static'));
+  writeFileSync(join(work, 'static', 'operator.html'), readFileSync(join(here, '../../data/operator/operator.html')));
+  const serve = start(['serve', '--data', join(work, 'server'), '--port', '0', '--settings', join(work, 'serve.settings'),
+                       '--static', join(work, 'static')], 'serve');
+  let port = null;
+  for (let i = 0; i < 100 && !port; i++) {
+    const m = serve.out.match(/on http:\/\/127\.0\.0\.1:(\d+)\//);
+    if (m) port = m[1]; else await sleep(100);
+  }
+  if (!port) throw new Error('horror serve did not start: ' + serve.err);
+  const base = 'http://127.0.0.1:' + port;
+  const course = 'tarem_in';
+
+  // A page request without the token gets the login form only.
+  const anonymous = await (await fetch(base + '/operator')).text();
+  check(anonymous.includes('id="login"') && !anonymous.includes('id="teams"'), 'without a session: the login form only');
+  const anonymousRead = await fetch(base + '/operator/db/teams/' + course + '.json');
+  check(anonymousRead.status === 401, 'without a session: no data (' + anonymousRead.status + ')');
+
+  // A team node that is not a report: skipped on the page with one line.
+  const put = await fetch(base + '/teams/' + course + '/broken-node.json', { method: 'PUT', body: JSON.stringify({ name: 5 }) });
+  check(put.ok, 'a malformed team node stored');
+
+  browser = await puppeteer.launch({
+    executablePath: process.env.CHROMIUM || '/usr/bin/chromium',
+    headless: true,
+    userDataDir: join(work, 'chromium'),
+    args: ['--headless', '--disable-gpu', '--no-first-run', '--disable-background-networking',
+           '--disable-component-update', '--disable-sync', ...(process.getuid && process.getuid() === 0 ? ['--no-sandbox'] : [])],
+  });
+  const page = await browser.newPage();
+  await page.setViewport({ width: 1280, height: 900 });
+  const requested = [];
+  page.on('request', (r) => requested.push(r.url()));
+  page.on('pageerror', (e) => check(false, 'page error: ' + e.message));
+
+  await page.goto(base + '/operator');
+  check(await page.$('#login') !== null && await page.$('#teams') === null, 'browser without a session: the login form');
+  await page.type('#token', 'not-the-token');
+  await Promise.all([page.waitForNavigation(), page.click('#enter')]);
+  check((await page.$eval('#notice', (e) => e.textContent)).includes('맞지 않습니다'), 'a wrong token is refused');
+  await page.type('#token', token);
+  await Promise.all([page.waitForNavigation(), page.click('#enter')]);
+  check(await page.$('#teams') !== null, 'logged in: the page');
+  const cookies = await page.cookies();
+  const session = cookies.find((c) => c.name === 'horror_operator');
+  check(session && session.httpOnly && session.sameSite === 'Strict', 'the session cookie is HttpOnly and SameSite=Strict');
+
+  // The teams play meanwhile, against the same server.
+  const env = { HORROR_DATABASE_URL: base };
+  const teams = [start(['play', '--headless', '--script', join(here, 'team_a.script'), '--seed', '1'], 'team A', env),
+                 start(['play', '--headless', '--script', join(here, 'team_b.script'), '--seed', '1'], 'team B', env)];
+
+  // Each change that reaches the database (stage, position) must show on the page within 2 s.
+  const seen = new Map();   // "id stage lat lon" -> time seen in the database
+  const lags = [];
+  const pending = [];
+  const stateOf = (t) => t.stage + ' ' + (t.fix ? t.fix.lat.toFixed(6) + ',' + t.fix.lon.toFixed(6) : '-');
+  let messageSent = false;
+  const deadline = Date.now() + 150000;
+  while (Date.now() < deadline && teams.some((t) => t.exitCode === null)) {
+    const db = (await (await fetch(base + '/teams/' + course + '.json')).json()) || {};
+    const now = Date.now();
+    for (const [id, node] of Object.entries(db)) {
+      if (id === 'broken-node') continue;
+      const key = id + ' ' + stateOf(node);
+      if (!seen.has(key)) { seen.set(key, now); pending.push({ id, key, state: stateOf(node), at: now, node }); }
+    }
+    const shown = JSON.parse(await page.evaluate(() => operatorExport.json()));
+    const markers = await page.$$eval('#plan circle.team', (cs) => cs.map((c) => c.dataset.team));
+    for (let i = pending.length - 1; i >= 0; i--) {
+      const p = pending[i];
+      const row = shown.teams.find((t) => t.id === p.id);
+      const onPage = row && stateOf(row) === p.state && (!row.fix || markers.includes(p.id));
+      if (onPage) { lags.push({ ...p, lag: now - p.at }); pending.splice(i, 1); }
+      else if (now - p.at > 2000) { lags.push({ ...p, lag: Infinity }); pending.splice(i, 1); }
+    }
+    const both = Object.entries(db).filter(([id, n]) => id !== 'broken-node' && n.stage >= 1 && n.fix && n.fix.accuracy === 3);
+    if (!messageSent && both.length === 2) {
+      await page.screenshot({ path: join(work, 'operator.png'), fullPage: true });
+      await page.type('#message', '본부 앞으로 모이세요');
+      await page.click('#send');
+      await page.waitForFunction(() => document.getElementById('sent').textContent.includes('보냄'), { timeout: 5000 });
+      messageSent = true;
+    }
+    await sleep(150);
+  }
+  const codes = await Promise.all(teams.map((t) => Promise.race([t.done, sleep(5000).then(() => 'running')])));
+  teams.forEach((t, i) => {
+    check(codes[i] === 0, t.label + ' played through and saw the message (exit ' + codes[i] + ')');
+    if (codes[i] !== 0) console.log(t.out + t.err.split('\n').slice(-15).join('\n'));
+  });
+  check(messageSent, 'the message was sent from the page');
+  const late = lags.filter((l) => !(l.lag <= 2000));
+  for (const id of new Set(lags.map((l) => l.id))) {
+    const mine = lags.filter((l) => l.id === id);
+    const stages = new Set(mine.map((l) => l.state.split(' ')[0]));
+    const places = new Set(mine.map((l) => l.state.split(' ')[1]));
+    check(stages.size >= 2 && places.size >= 3, 'team ' + id + ': ' + stages.size + ' stages and ' + places.size +
+          ' positions seen on the page');
+  }
+  check(new Set(lags.map((l) => l.id)).size === 2, 'both teams seen');
+  check(late.length === 0, lags.length + ' changes shown within 2 s (slowest ' +
+        Math.max(0, ...lags.filter((l) => isFinite(l.lag)).map((l) => l.lag)) + ' ms)' +
+        (late.length ? '; late: ' + late.map((l) => l.key).join('; ') : ''));
+
+  // Everything is in: the table, its CSV export and the command's CSV agree.
+  await sleep(1500);
+  const table = await page.$$eval('#teams tr', (rows) => rows.map((r) => Array.from(r.cells, (c) => c.textContent)));
+  const csvOf = (rows) => rows.map((r) => r.map((v) => (/[",\r\n]/.test(v) ? '"' + v.replace(/"/g, '""') + '"' : v)).join(',')).join('\r\n') + '\r\n';
+  await page.evaluate(() => {
+    const original = URL.createObjectURL;
+    URL.createObjectURL = (blob) => { window.__exported = blob; return original(blob); };
+  });
+  await page.click('#exportCsv');
+  const exported = (await page.evaluate(() => window.__exported.text())).replace(/^\ufeff/, '');
+  check(table.length === 3 && exported === csvOf(table), 'the CSV export equals the table (' + (table.length - 1) + ' teams)');
+  const cli = execFileSync(bin, ['course', '--db', base, 'results', '--course', course, '--csv'], { encoding: 'utf8' });
+  check(cli === exported, 'horror course results --csv prints the same table');
+  if (cli !== exported) console.log('page:\n' + exported + 'command:\n' + cli);
+
+  const names = table.slice(1).map((r) => r[1]);
+  check(names.includes('<script>window.__xss=1</script>') && names.includes('유령 사냥꾼'), 'team names shown as typed');
+  check(await page.evaluate(() => window.__xss === undefined && document.scripts.length === 1), 'the <script> name ran nothing');
+  check((await page.$eval('#skipped', (e) => e.textContent)).includes('1개') &&
+        (await page.$eval('#skipped', (e) => e.textContent)).includes('broken-node'), 'the malformed node: one line on the page');
+  const missionsOnPlan = await page.$$eval('#plan circle.mission', (cs) => cs.length);
+  check(missionsOnPlan === 5, 'the plan shows the five mission points (' + missionsOnPlan + ')');
+
+  check(!requested.some((u) => u.includes(token)), 'the token is in no address the page requested');
+
+  // The page as a plain file, reading the database's REST protocol with the token typed in.
+  const plain = await browser.newPage();
+  await plain.goto(base + '/operator.html');
+  check(await plain.$eval('#hosted', (f) => getComputedStyle(f).display !== 'none'), 'a plain copy asks for the database address');
+  await plain.type('#dbUrl', base);
+  await plain.type('#dbToken', token);
+  await plain.click('#connect');
+  await plain.waitForFunction(() => document.querySelectorAll('#teams tbody tr').length === 2, { timeout: 5000 })
+    .catch(() => {});
+  const plainTable = await plain.$$eval('#teams tr', (rows) => rows.map((r) => Array.from(r.cells, (c) => c.textContent)));
+  check(JSON.stringify(plainTable) === JSON.stringify(table), 'over the REST protocol: the same table');
+
+  if (capture) {
+    mkdirSync(dirname(capture), { recursive: true });
+    writeFileSync(capture, readFileSync(join(work, 'operator.png')));
+  }
+  for (const c of [serve, ...teams]) check(!(c.out + c.err).includes(token), c.label + ': the token is in no log line');
+  let requestLog = '';
+  try { requestLog = readFileSync(join(work, 'server', 'requests.log'), 'utf8'); } catch (e) { /* an older server logs to stderr */ }
+  check(!requestLog.includes(token), 'the server\'s request log holds no token (' + requestLog.split('\n').length + ' lines)');
+}
+
+main()
+  .catch((e) => { failures++; console.log('FAIL ' + (e && e.stack || e)); })
+  .finally(async () => {
+    await cleanup();
+    console.log(checks - failures + ' passed, ' + failures + ' failed');
+    process.exit(failures ? 1 : 0);
+  });
