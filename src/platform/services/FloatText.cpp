@@ -42,7 +42,11 @@ std::string shortestFloatTextByPrintf(float value) {
   if (exponent < 0) {
     fixed = "0." + std::string(static_cast<std::size_t>(-exponent - 1), '0') + digits;
   } else if (exponent + 1 >= n) {
-    fixed = digits + std::string(static_cast<std::size_t>(exponent + 1 - n), '0');
+    // A whole number: to_chars writes its exact value (123456792, not 123456790), which is
+    // as long as the shortest digits padded with zeros.
+    char whole[64];
+    std::snprintf(whole, sizeof whole, "%.0f", std::fabs(static_cast<double>(value)));
+    fixed = whole;
   } else {
     fixed = digits.substr(0, static_cast<std::size_t>(exponent + 1)) + "." +
             digits.substr(static_cast<std::size_t>(exponent + 1));
