@@ -13,7 +13,7 @@ PACKAGES=(
   libopencv-dev libzbar-dev v4l-utils
   curl oathtool
   gpsd gpsd-clients libgps-dev
-  libsdl2-dev libsdl2-ttf-dev libsdl2-mixer-dev libsdl2-image-dev
+  libsdl2-dev libsdl2-ttf-dev libsdl2-mixer-dev libsdl2-image-dev libgles-dev libegl-dev libgl1-mesa-dri
   fonts-nanum fontconfig libfontconfig-dev xvfb xauth
 )
 

@@ -1,15 +1,22 @@
 // horror course [--data DIR | --db ADDRESS] [--settings FILE] COMMAND
-//   import FILE   writes a course: {"secret_code": CODE, "package_key": KEY, "course": {...}}
-//                 (texts may hold ${image_base_url}); refused when lint finds a problem
+//   import [--replace] FILE
+//                 writes a course: {"secret_code": CODE, "package_key": KEY, "course": {...}}
+//                 (texts may hold ${image_base_url}; format: docs/course-data.md); refused
+//                 when lint finds a problem, and when the code or the course key is
+//                 already in the database unless --replace is given
 //   export        prints the whole database tree as JSON
 //   codes         lists the code index, one "CODE -> PACKAGE KEY" line each
 //   lint [FILE]   one line per problem that would stop or spoil a download, in the
 //                 database or in FILE (a tree or an import file); exit 1 when any
 // Without --data or --db the settings choose (as the game does). The REST client
-// sends the `database_auth` setting as its token.
+// sends the `database_auth` setting as its token: `export`, `codes` and `lint` read
+// the whole tree or the code index, which a course server or the hosted database
+// answers only with it. Only import makes a new --data folder (and says so); the
+// other commands refuse a folder that holds no database.
 #include "CourseCommand.h"
 
 #include <condition_variable>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <mutex>
@@ -26,6 +33,7 @@ namespace {
 
 struct CourseOptions {
   std::string data, db, settingsFile, file;
+  bool replace = false;
 };
 
 // Waits for one request's continuation (these commands are plain programs).
@@ -70,20 +78,31 @@ std::optional<json> readFile(const std::string& path) {
 }
 
 OpenedDatabase open(const CourseOptions& o, const Settings& settings) {
-  if (!o.data.empty()) return openLocalDatabase(o.data + "/course-db.json", settings);
+  if (!o.data.empty()) return openLocalDatabase(o.data + "/course-db.json", settings, NewDatabase::OwnerOnly);
   if (!o.db.empty()) return openRestDatabase(o.db, settings);
   return openCourseDatabase(settings);
 }
 
-std::optional<json> readTree(DatabaseBackend& db) {
+// The value at `path` (null when absent), or nullopt when the read failed. The root
+// and the code index are the operator's: a course server or the hosted database
+// answers them only with the token.
+std::optional<json> readAt(DatabaseBackend& db, const std::vector<std::string>& path) {
   Waiter<DbRead> w;
-  db.read({}, w.callback());
+  db.read(path, w.callback());
   DbRead r = w.wait();
   if (!r.ok) {
     std::cerr << "read failed: " << r.error << "\n";
+    if (r.error.find("HTTP 401") != std::string::npos)
+      std::cerr << "the whole tree and the code index need the operator's token: set database_auth\n";
     return std::nullopt;
   }
-  return r.snapshot.value().is_null() ? json::object() : r.snapshot.value();
+  return r.snapshot.value();
+}
+
+std::optional<json> readTree(DatabaseBackend& db) {
+  auto tree = readAt(db, {});
+  if (tree && tree->is_null()) return json::object();
+  return tree;
 }
 
 bool write(DatabaseBackend& db, const std::vector<std::string>& path, json value) {
@@ -109,16 +128,18 @@ int printProblems(const std::vector<std::string>& problems) {
   return problems.empty() ? 0 : 1;
 }
 
-int lintFile(const std::string& path) {
+int lintFile(const std::string& path, const Settings& settings) {
   auto file = readFile(path);
   if (!file) return 2;
+  CourseSeed::substitute(*file, settings.get("image_base_url"));  // as import and the seed do
   auto problems = CourseLint::tree(asTree(*file));
   if (file->contains("course"))  // a single course carries no owner record
     std::erase_if(problems, [](const std::string& p) { return p.rfind("owner", 0) == 0; });
   return printProblems(problems);
 }
 
-int importCourse(DatabaseBackend& db, const std::string& path, const Settings& settings) {
+int importCourse(DatabaseBackend& db, const CourseOptions& o, const Settings& settings) {
+  const std::string& path = o.file;
   auto file = readFile(path);
   if (!file) return 2;
   if (!file->is_object() || !(*file)["secret_code"].is_string() || !(*file)["package_key"].is_string() ||
@@ -136,6 +157,19 @@ int importCourse(DatabaseBackend& db, const std::string& path, const Settings& s
     std::cerr << "not imported\n";
     return 1;
   }
+  if (!o.replace) {
+    // An import never overwrites by accident: a code or a course already there stays.
+    for (const std::vector<std::string>& at : {std::vector<std::string>{"secret_code", code},
+                                               std::vector<std::string>{"pacakge", key}}) {
+      auto existing = readAt(db, at);
+      if (!existing) return 1;
+      if (!existing->is_null()) {
+        std::cerr << path << ": " << (at[0] == "secret_code" ? "the code \"" + code + "\"" : "the course \"" + key + "\"")
+                  << " is already in the database; not imported (--replace overwrites it)\n";
+        return 1;
+      }
+    }
+  }
   json course = in["course"];
   if (!course.contains("onwwner_id")) course["onwwner_id"] = db.pushKey();
   if (!write(db, {"pacakge", key}, course) || !write(db, {"secret_code", code}, key)) return 1;
@@ -145,7 +179,21 @@ int importCourse(DatabaseBackend& db, const std::string& path, const Settings& s
 
 int run(const CourseOptions& o, const std::string& command) {
   Settings settings = Settings::load(o.settingsFile);
-  if (command == "lint" && !o.file.empty()) return lintFile(o.file);
+  if (command == "lint" && !o.file.empty()) return lintFile(o.file, settings);
+  if (!o.data.empty()) {
+    const std::filesystem::path dir = o.data, file = dir / "course-db.json";
+    std::error_code ec;
+    if (!std::filesystem::exists(file, ec)) {
+      if (command != "import") {
+        std::cerr << "horror course " << command << ": " << dir.string()
+                  << (std::filesystem::is_directory(dir, ec) ? " holds no course database (course-db.json)"
+                                                              : " does not exist")
+                  << "; only import and serve make a new data folder\n";
+        return 2;
+      }
+      std::cout << "new database " << file.string() << " (the sample owner record, no course yet)\n";
+    }
+  }
   OpenedDatabase db = open(o, settings);
   if (!db.backend) {
     std::cerr << db.description << ": " << db.error << "\n";
@@ -153,16 +201,17 @@ int run(const CourseOptions& o, const std::string& command) {
   }
   int rc = 0;
   if (command == "import") {
-    rc = importCourse(*db.backend, o.file, settings);
+    rc = importCourse(*db.backend, o, settings);
+  } else if (command == "codes") {
+    auto index = readAt(*db.backend, {"secret_code"});
+    if (!index) return 2;
+    if (index->is_object())
+      for (auto& [code, key] : index->items()) std::cout << code << " -> " << RecordMap::textOf(key) << "\n";
   } else {
     auto tree = readTree(*db.backend);
     if (!tree) return 2;
     if (command == "export") {
       std::cout << tree->dump(2) << "\n";
-    } else if (command == "codes") {
-      if (tree->contains("secret_code") && (*tree)["secret_code"].is_object())
-        for (auto& [code, key] : (*tree)["secret_code"].items())
-          std::cout << code << " -> " << RecordMap::textOf(key) << "\n";
     } else if (command == "lint") {
       rc = printProblems(CourseLint::tree(*tree));
     }
@@ -181,7 +230,8 @@ void addCourseCommand(CLI::App& app) {
   cmd->add_option("--settings", o->settingsFile, "Settings file (database_auth, image_base_url)");
   cmd->require_subcommand(1);
   auto* imp = cmd->add_subcommand("import", "Write a course with its secret code");
-  imp->add_option("FILE", o->file, "Course file")->required();
+  imp->add_option("FILE", o->file, "Course file (docs/course-data.md; example: data/sample-course.json)")->required();
+  imp->add_flag("--replace", o->replace, "Overwrite a code or course that is already in the database");
   cmd->add_subcommand("export", "Print the database tree as JSON");
   cmd->add_subcommand("codes", "List the code index");
   auto* lint = cmd->add_subcommand("lint", "Report every problem that would stop or spoil a download");

@@ -8,7 +8,7 @@
 
 namespace horror {
 
-OpenedDatabase openLocalDatabase(const std::string& file, const Settings& settings) {
+OpenedDatabase openLocalDatabase(const std::string& file, const Settings& settings, NewDatabase newSeed) {
   OpenedDatabase out;
   out.description = "local database " + file;
   std::error_code ec;
@@ -18,9 +18,11 @@ OpenedDatabase openLocalDatabase(const std::string& file, const Settings& settin
   options.file = file;
   if (!std::filesystem::exists(file)) {
     std::string seedError;
-    if (auto seed = CourseSeed::load(CourseSeed::defaultFile(), settings.get("image_base_url"), seedError))
+    if (auto seed = CourseSeed::load(CourseSeed::defaultFile(), settings.get("image_base_url"), seedError)) {
+      if (newSeed == NewDatabase::OwnerOnly)
+        *seed = json{{"owner", seed->value("owner", json::object())}, {"secret_code", json::object()}};
       options.seed = std::move(*seed);
-    else
+    } else
       out.error = "no sample course: " + seedError;  // the database still opens, empty
   }
   auto db = std::make_shared<LocalDatabase>(options);

@@ -18,8 +18,12 @@ struct OpenedDatabase {
 };
 
 OpenedDatabase openCourseDatabase(const Settings& settings);
+// What a new embedded database starts with: the whole seed (owner record and the
+// sample course), or only the seed's owner record (a database for imported courses).
+enum class NewDatabase { SampleCourse, OwnerOnly };
 // The embedded database in `file`, seeded from the game's seed file when new.
-OpenedDatabase openLocalDatabase(const std::string& file, const Settings& settings);
+OpenedDatabase openLocalDatabase(const std::string& file, const Settings& settings,
+                                 NewDatabase seed = NewDatabase::SampleCourse);
 OpenedDatabase openRestDatabase(const std::string& address, const Settings& settings);
 
 }  // namespace horror

@@ -10,7 +10,7 @@ namespace horror {
 
 int runHeadless(HostOptions host, const std::string& script, bool verbose) {
   if (script.empty()) {
-    std::cerr << "horror play --headless needs --script FILE\n";
+    std::cerr << "horror play: --headless needs --script FILE\n";
     return 2;
   }
   std::ifstream in(script);

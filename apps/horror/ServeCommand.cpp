@@ -17,6 +17,8 @@
 // Runs until SIGINT or SIGTERM.
 #include "ServeCommand.h"
 
+#include "CommandLine.h"
+
 #include <atomic>
 #include <chrono>
 #include <csignal>
@@ -104,14 +106,20 @@ int serve(const ServeOptions& o) {
   Settings settings = Settings::load(o.settingsFile);
   std::string dir = o.data.empty() ? Settings::dataDirectory() + "/server" : o.data;
   std::error_code ec;
-  std::filesystem::create_directories(dir, ec);
+  // What was made new is said on the one "serving" line (readers take the port from it).
+  std::string made;
+  if (std::filesystem::create_directories(dir, ec)) made = "; a new data folder";
   if (ec) {
     std::cerr << dir << ": " << ec.message() << "\n";
     return 2;
   }
   const std::string file = dir + "/course-db.json";
   std::string error;
-  if (!seedNewFile(file, settings, error)) std::cerr << "no sample course: " << error << "\n";
+  const bool fresh = !std::filesystem::exists(file, ec);
+  if (!seedNewFile(file, settings, error))
+    std::cerr << "no sample course: " << error << "\n";
+  else if (fresh)
+    made += made.empty() ? "; a new database with the sample course" : " and database with the sample course";
 
   auto otpLog = std::make_shared<Log>();
   auto secrets = loadSecrets(o, settings, *otpLog, error);
@@ -145,7 +153,7 @@ int serve(const ServeOptions& o) {
                     : " (token required for writes" +
                           std::string(config.tokenMode == CourseServer::TokenMode::ReadsAndWrites ? " and reads)"
                                                                                                   : ")"))
-            << std::endl;
+            << made << std::endl;
   std::signal(SIGINT, onStopSignal);
   std::signal(SIGTERM, onStopSignal);
   while (!stopRequested.load()) std::this_thread::sleep_for(std::chrono::milliseconds(100));
@@ -159,7 +167,7 @@ void addServeCommand(CLI::App& app) {
   auto* cmd =
       app.add_subcommand("serve", "Serve a course database to the phones of a venue (REST, like the hosted one)");
   cmd->add_option("--data", o->data, "Folder of the database (course-db.json); default: the data directory's server/");
-  cmd->add_option("--port", o->port, "Port (0 picks a free one)")->check(CLI::Range(0, 65535));
+  cmd->add_option("--port", o->port, "Port, 1-65535 (0 picks a free one)")->check(portNumber());
   cmd->add_option("--bind", o->bind, "Address to listen on (default 127.0.0.1; 0.0.0.0 for the venue network)");
   cmd->add_option("--static", o->staticDir, "Folder of files served by path (default: the game's data/www)");
   cmd->add_option("--settings", o->settingsFile,

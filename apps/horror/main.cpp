@@ -4,6 +4,7 @@
 #include <CLI/CLI.hpp>
 #include <iostream>
 
+#include "CommandLine.h"
 #include "CourseCommand.h"
 #include "Headless.h"
 #include "Host.h"
@@ -17,7 +18,7 @@
 using namespace horror;
 
 int main(int argc, char** argv) {
-  CLI::App app{"horror: a location-based AR horror mission game"};
+  CLI::App app{"horror: a location-based AR horror mission game", "horror"};
   app.require_subcommand(1);
 
   HostOptions host;
@@ -45,7 +46,9 @@ int main(int argc, char** argv) {
   play->add_option("--camera", host.camera, "Camera source: webcam[:N], /dev/videoN, a video file or a folder of pictures");
   addTagsCommand(app);
 
-  CLI11_PARSE(app, argc, argv);
+  addConventions(app, "horror " HORROR_VERSION);
+
+  if (auto status = parseCommandLine(app, argc, argv, std::cout, std::cerr)) return *status;
 
   if (play->parsed()) {
     for (auto& s : scenes) host.scenePaths.emplace_back(s);

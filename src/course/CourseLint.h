@@ -2,7 +2,10 @@
 // a missing owner record or "isSkip", a code with capitals (players' input is
 // lower-cased, so it can never be opened), a code pointing at no course, a missing
 // mission node or key, a point or coordinate that does not parse, and keys with
-// characters the database forbids. Each problem is one line: "PATH: problem".
+// characters the database forbids; and values the game cannot use: a point below 0,
+// a latitude outside -90..90 or a longitude outside -180..180, a tag or a mission
+// scene the game does not have, a picture address that is not http(s), an empty
+// spell answer. Each problem is one line: "PATH: problem".
 #pragma once
 
 #include <string>

@@ -1,5 +1,6 @@
 #include "course/CourseStore.h"
 
+#include "course/CodeIndex.h"
 #include "course/MissionRecord.h"
 #include "course/RecordMap.h"
 #include "platform/core/AtomicField.h"
@@ -33,7 +34,6 @@ struct CourseStore::Context {
   std::string secretCode;
   bool isError = false;  // the code is not in the index
   struct CodeRead : ReadSlot {
-    std::size_t children = 0;
     std::string packageKey;
   } code;
   struct MissionRead : ReadSlot {
@@ -167,20 +167,12 @@ Routine CourseStore::Output(std::shared_ptr<Context> ctx) {
     co_return;
   }
 
-  root.child("secret_code").read([ctx](const DbRead& r) {
+  CodeIndex::lookUp(root, CodeIndex::kPlayers, ctx->secretCode, [ctx](const CodeEntry& e) {
     auto& c = ctx->code;
-    if (!r.ok) {
-      c.error = r.error.empty() ? "read failed" : r.error;
-    } else {
-      c.ok = true;
-      c.children = r.snapshot.childrenCount();
-      ctx->isError = true;
-      // The keys are the courses' secret codes: compared, never logged.
-      for (const auto& child : r.snapshot.children())
-        if (child.key() == ctx->secretCode) ctx->isError = false;
-      RecordMap map = RecordMap::fromSnapshot(r.snapshot);
-      if (!ctx->isError) c.packageKey = map.text(ctx->secretCode).value_or("");
-    }
+    c.ok = e.ok;
+    c.error = e.error;
+    ctx->isError = !e.found;
+    c.packageKey = e.packageKey;
     c.done.markDone();
   });
   while (!ctx->code.done.ready()) co_await Wait::seconds(kPoll);
@@ -190,7 +182,7 @@ Routine CourseStore::Output(std::shared_ptr<Context> ctx) {
     fail("code index read failed: " + ctx->code.error);
     co_return;
   }
-  log.write(std::to_string(ctx->code.children));
+  log.write(ctx->isError ? "0" : "1");  // entries read: the code's own, when it is there
   if (ctx->isError) {
     log.write("Error Happened");
     isChecking.store(false, std::memory_order_release);

@@ -1,6 +1,6 @@
 // The course download. At start the operator record "owner" is read once (its
 // skip flag goes to GameManager::isSkip); CallOutput(code) then looks the code up
-// in the code index "secret_code", reads "pacakge"/key/"set"/"Mission 1" … "Mission 5"
+// in the code index "secret_code" (its own entry only, CodeIndex), reads "pacakge"/key/"set"/"Mission 1" … "Mission 5"
 // one after the other into SaveManager's course copy, lets SaveManager draw or
 // restore the mission order, and stores the code under the local key "secret_code".
 //

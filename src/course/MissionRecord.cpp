@@ -1,5 +1,7 @@
 #include "course/MissionRecord.h"
 
+#include "course/SampleCourse.h"
+
 namespace horror {
 
 namespace {
@@ -63,15 +65,59 @@ std::optional<std::string> MissionRecord::read(int mission, const RecordMap& map
   return std::nullopt;
 }
 
+namespace {
+bool isWebAddress(const std::string& text) { return text.rfind("http://", 0) == 0 || text.rfind("https://", 0) == 0; }
+
+// The tags and the mission scenes of the standard assignment are the only ones the game has.
+bool isKnown(const std::string& value, const char* SampleCourse::Assignment::*member) {
+  for (int m = 1; m <= MissionRecord::kMissions; ++m)
+    if (value == SampleCourse::assignment(m).*member) return true;
+  return false;
+}
+
+std::string known(const char* SampleCourse::Assignment::*member) {
+  std::string list;
+  for (int m = 1; m <= MissionRecord::kMissions; ++m)
+    list += std::string(list.empty() ? "" : ", ") + SampleCourse::assignment(m).*member;
+  return list;
+}
+}  // namespace
+
 std::vector<std::string> MissionRecord::problems(int mission, const RecordMap& map) {
   std::vector<std::string> out;
+  const std::string n = std::to_string(mission);
   for (auto& key : keys(mission))
     if (!map.has(key)) out.push_back(key + ": missing");
-  if (auto v = map.text(pointKey(mission)); v && !RecordMap::parseInt32(*v))
-    out.push_back(pointKey(mission) + ": not a whole number: \"" + *v + "\"");
-  for (auto key : {latKey(mission), lonKey(mission)})
-    if (auto v = map.text(key); v && !RecordMap::parseDouble(*v))
-      out.push_back(key + ": not a decimal number: \"" + *v + "\"");
+  if (auto v = map.text(pointKey(mission))) {
+    auto p = RecordMap::parseInt32(*v);
+    if (!p) out.push_back(pointKey(mission) + ": not a whole number: \"" + *v + "\"");
+    else if (*p < 0) out.push_back(pointKey(mission) + ": below 0: \"" + *v + "\"");
+  }
+  for (auto [key, limit] : {std::pair{latKey(mission), 90.0}, std::pair{lonKey(mission), 180.0}}) {
+    auto v = map.text(key);
+    if (!v) continue;
+    auto d = RecordMap::parseDouble(*v);
+    if (!d) out.push_back(key + ": not a decimal number: \"" + *v + "\"");
+    else if (!(*d >= -limit && *d <= limit))
+      out.push_back(key + ": outside -" + std::to_string(static_cast<int>(limit)) + ".." +
+                    std::to_string(static_cast<int>(limit)) + ": \"" + *v + "\"");
+  }
+  if (auto v = map.text("ar" + n); v && !isKnown(*v, &SampleCourse::Assignment::ar))
+    out.push_back("ar" + n + ": not one of the tags " + known(&SampleCourse::Assignment::ar) + ": \"" + *v + "\"");
+  if (auto v = map.text("tScene" + n); v && !isKnown(*v, &SampleCourse::Assignment::scene))
+    out.push_back("tScene" + n + ": not one of the mission scenes " + known(&SampleCourse::Assignment::scene) +
+                  ": \"" + *v + "\"");
+  // The place picture is shown only when isImage is "true"; otherwise it is not used.
+  std::vector<std::string> pictures;
+  if (map.text("isImage" + n) == std::optional<std::string>("true")) pictures.push_back("loc_Image" + n);
+  if (mission == 2)
+    for (const char* key : {"spell01_Image_loc2", "spell01_image_on_board2", "spell02_image_loc2", "spell03_image_loc2"})
+      pictures.emplace_back(key);
+  for (auto& key : pictures)
+    if (auto v = map.text(key); v && !isWebAddress(*v))
+      out.push_back(key + ": not an http:// or https:// address: \"" + *v + "\"");
+  if (mission == 2)
+    if (auto v = map.text("spell01_answer2"); v && v->empty()) out.push_back("spell01_answer2: empty; no typed answer matches it");
   return out;
 }
 

@@ -12,6 +12,7 @@ class BearGyro : public Component {
   ComponentRef<Flowchart> fc;
   bool isGame = false;
 
+  void dump(DumpWriter& w) const override;  // what it listens to
   void onUpdate() override;
 };
 

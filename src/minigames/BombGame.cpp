@@ -29,6 +29,13 @@ std::vector<int> BombGame::getRandomInt(int length, int min, int max) {
 }
 
 void BombGame::RandomAnswer() {
+  // The start button stays on screen during a round: a second press would start a
+  // second timer while the first one still decides the time-out.
+  if (round_) {
+    engine().log().write("BombGame: a round is under way; start ignored");
+    return;
+  }
+  round_ = true;
   isCorrect.assign(kQuestions, false);
   isGame = true;
   answers = getRandomInt(kQuestions, 0, kQuestions);
@@ -114,12 +121,14 @@ void BombGame::QuestionFail() {
     if (t[i]) t[i]->setIsOn(false);
   isGame = false;
   isPrint = false;
+  round_ = false;
 }
 
 void BombGame::GameOver() {
   setButtons(false);
   execute("Clear");
   isGame = false;
+  round_ = false;
 }
 
 void BombGame::onUpdate() {

@@ -65,6 +65,7 @@ class BombGame : public Component {
   void setButtons(bool interactable);
   void execute(const char* block);
   int lastColour_ = -1;
+  bool round_ = false;  // from RandomAnswer until the clear or the failure
 };
 
 }  // namespace horror

@@ -2,6 +2,7 @@
 
 #include "platform/core/Engine.h"
 #include "platform/core/Registry.h"
+#include "platform/core/ScreenDump.h"
 #include "platform/core/WorldTransform.h"
 
 namespace horror {
@@ -66,6 +67,10 @@ void GyroCamera::onContactStay(const Contact& c) {
   if (!other) return;
   if (!c.trigger) engine().log().write(other->name);
   if (const char* line = guideLine(other->name, c.trigger); line && guideText) guideText->text = line;
+}
+
+void GyroCamera::dump(DumpWriter& w) const {
+  if (gyroEnabled) w.listen("look: gyroscope");
 }
 
 HORROR_COMPONENT(GyroCamera) {

@@ -27,6 +27,7 @@ class GyroCamera : public Component {
   // The guide line for an object name, or nullptr when the room has none for it.
   const char* guideLine(const std::string& name, bool triggerOnly) const;
 
+  void dump(DumpWriter& w) const override;  // what it listens to
   void onStart() override;
   void onUpdate() override;
   void onContactStay(const Contact& c) override;

@@ -30,9 +30,15 @@ void InputFieldAnserChecker::succeed() {
   }
 }
 
+// Both sides lowered: an accepted answer that the operator wrote with a capital
+// (the course's stage 1 answer) is still matched, as the code form does.
+bool InputFieldAnserChecker::matches(const std::string& accepted, const std::string& typedLowered) {
+  return lowerTyped(accepted) == typedLowered;
+}
+
 void InputFieldAnserChecker::AnswerCheck() {
   std::string typed = lowerTyped(_inputField ? _inputField->text : std::string());
-  if (std::find(answers.begin(), answers.end(), typed) != answers.end()) {
+  if (std::any_of(answers.begin(), answers.end(), [&](const std::string& a) { return matches(a, typed); })) {
     if (!isHint) storeRecord(answers.front());
     succeed();
   } else if (failed) {
@@ -48,7 +54,7 @@ void InputFieldAnserChecker::MultiAnswerCheck() {
     if (i < answerList.size()) {
       const auto& row = answerList[i].multiAnswers;
       for (const auto& accepted : row) {
-        if (accepted != typed) continue;
+        if (!matches(accepted, typed)) continue;
         multiIsCorrect[i] = 1;
         storeRecord(row.front());
       }

@@ -1,7 +1,7 @@
 // Checks typed answers of the spelling mission: one field against a list of
-// accepted answers, or several fields at once, each against its own row. Typed
-// text is lower-cased, the accepted answers are not (they are written in lower
-// case). A right answer stores "True" under the first accepted answer followed by
+// accepted answers, or several fields at once, each against its own row. ASCII
+// letters compare without case on both sides (the course's answer may carry a
+// capital), everything else exactly, nothing trimmed. A right answer stores "True" under the first accepted answer followed by
 // `StageName`, then starts `completeBlock` or shows `complete`; a wrong one shows `failed`.
 #pragma once
 
@@ -54,6 +54,7 @@ class InputFieldAnserChecker : public Component {
 
  private:
   void succeed();
+  static bool matches(const std::string& accepted, const std::string& typedLowered);
   void storeRecord(const std::string& firstAnswer);
 };
 

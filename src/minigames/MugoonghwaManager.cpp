@@ -4,6 +4,7 @@
 #include "platform/components/AudioSource.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Registry.h"
+#include "platform/core/ScreenDump.h"
 #include "platform/components/flowchart/Flowchart.h"
 #include "platform/components/ui/Text.h"
 #include "progress/SaveManager.h"
@@ -22,10 +23,12 @@ void MugoonghwaManager::GameStart() {
   startRoutine(Sampling());
   if (GameOver) GameOver->setActive(false);
   isGameOver = false;
+  playing_ = true;
   startRoutine(Game());
 }
 
 void MugoonghwaManager::GameEnded() {
+  playing_ = false;
   noise(false);
   crying(false);
   isGameOver = true;
@@ -114,6 +117,10 @@ void MugoonghwaManager::crying(bool play) {
 }
 void MugoonghwaManager::execute(const char* block) {
   if (fc) fc->executeBlock(block);
+}
+
+void MugoonghwaManager::dump(DumpWriter& w) const {
+  if (playing_) w.listen("stop and go: accelerometer (keep still while watched)");
 }
 
 HORROR_COMPONENT(MugoonghwaManager) {

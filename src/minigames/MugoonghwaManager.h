@@ -44,10 +44,12 @@ class MugoonghwaManager : public Component {
   void GameStart();
   void GameEnded();
 
+  void dump(DumpWriter& w) const override;  // what it listens to
   void onStart() override;
   void onUpdate() override;
 
  private:
+  bool playing_ = false;  // between GameStart and GameEnded, for the screen dump
   Routine Sampling();
   Routine Game();
   void show(const char* text);

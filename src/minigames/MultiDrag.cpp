@@ -3,6 +3,7 @@
 #include "minigames/TouchWorld.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Registry.h"
+#include "platform/core/ScreenDump.h"
 #include "platform/core/WorldTransform.h"
 
 namespace horror {
@@ -34,6 +35,8 @@ void MultiDrag::onUpdate() {
     }
   }
 }
+
+void MultiDrag::dump(DumpWriter& w) const { w.listen("drag: touch"); }
 
 HORROR_COMPONENT(MultiDrag) {
   t.field("deltaX", &MultiDrag::deltaX)

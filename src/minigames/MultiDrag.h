@@ -16,6 +16,7 @@ class MultiDrag : public Component {
   bool moveAllowed = false;
   Vec2 startPos;
 
+  void dump(DumpWriter& w) const override;  // what it listens to
   void onStart() override;
   void onUpdate() override;
 };

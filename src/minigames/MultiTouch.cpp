@@ -3,6 +3,7 @@
 #include "minigames/TouchWorld.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Registry.h"
+#include "platform/core/ScreenDump.h"
 
 namespace horror {
 
@@ -27,6 +28,8 @@ void MultiTouch::onUpdate() {
     }
   }
 }
+
+void MultiTouch::dump(DumpWriter& w) const { w.listen("fingers: touch (hold one, touch another)"); }
 
 HORROR_COMPONENT(MultiTouch) {
   t.field("fc", &MultiTouch::fc)

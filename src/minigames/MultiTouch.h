@@ -17,6 +17,7 @@ class MultiTouch : public Component {
   std::vector<ObjectRef> eyes;  // only the first is used
   ObjectRef key;
 
+  void dump(DumpWriter& w) const override;  // what it listens to
   void onUpdate() override;
 };
 

@@ -10,6 +10,7 @@ class PaperTilt : public Component {
   bool isGravity = true;
 
   void GravityEnd() { isGravity = false; }
+  void dump(DumpWriter& w) const override;  // what it listens to
   void onUpdate() override;
 };
 

@@ -2,6 +2,7 @@
 
 #include "platform/core/Engine.h"
 #include "platform/core/Registry.h"
+#include "platform/core/ScreenDump.h"
 
 namespace horror {
 
@@ -27,6 +28,10 @@ void ShakeCoke::onUpdate() {
     if (w2d2) w2d2->Spawn();
     if (w2d3) w2d3->SetLifetime(3);
   }
+}
+
+void ShakeCoke::dump(DumpWriter& w) const {
+  if (!isGameOver) w.listen("shake: accelerometer");
 }
 
 HORROR_COMPONENT(ShakeCoke) {

@@ -18,6 +18,7 @@ class ShakeCoke : public Component {
   bool isGameOver = false;
   ComponentRef<FluidSpawner2D> w2d, w2d2, w2d3;
 
+  void dump(DumpWriter& w) const override;  // what it listens to
   void onStart() override;
   void onUpdate() override;
 };

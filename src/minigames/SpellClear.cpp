@@ -15,7 +15,9 @@ void SpellClear::onStart() {
     if (auto* img = btn->gameObject().getComponent<Image>()) img->sprite = sprite;
     btn->sprite = sprite;
   }
-  if (fc) fc->setIntegerVariable("Cleared", fc->getIntegerVariable("Cleared") + 1);
+  if (!fc) return;
+  fc->setIntegerVariable("Cleared", fc->getIntegerVariable("Cleared") + 1);
+  if (!clearedVariable.empty()) fc->setBooleanVariable(clearedVariable, true);
 }
 
 void SpellClear::StageCleared() { engine().store().setString(stageName, "true"); }
@@ -25,6 +27,7 @@ HORROR_COMPONENT(SpellClear) {
       .field("sprite", &SpellClear::sprite)
       .field("fc", &SpellClear::fc)
       .field("stageName", &SpellClear::stageName)
+      .field("clearedVariable", &SpellClear::clearedVariable)
       .op("StageCleared", &SpellClear::StageCleared);
 }
 

@@ -2,6 +2,7 @@
 
 #include "platform/core/Engine.h"
 #include "platform/core/Registry.h"
+#include "platform/core/ScreenDump.h"
 
 namespace horror {
 
@@ -47,6 +48,8 @@ Routine GPS::StartLocationServie() {
     co_return;
   }
 }
+
+void GPS::dump(DumpWriter& w) const { w.listen("walk: location (gps, goto target)"); }
 
 HORROR_COMPONENT(GPS) {
   t.field("latitude", &GPS::latitude).field("longitude", &GPS::longitude).field("isGPS", &GPS::isGPS);

@@ -20,6 +20,7 @@ class GPS : public Component {
   static constexpr float kDesiredAccuracy = 0.1f;  // metres
   static constexpr float kUpdateDistance = 0.1f;   // metres
 
+  void dump(DumpWriter& w) const override;  // what it listens to
   void onStart() override;
   void onUpdate() override;
 

@@ -3,6 +3,7 @@
 #include "platform/core/Engine.h"
 #include "platform/services/QrReader.h"
 #include "platform/core/Registry.h"
+#include "platform/core/ScreenDump.h"
 #include "platform/components/flowchart/Flowchart.h"
 #include "platform/components/ui/Text.h"
 #include "progress/SceneMgr.h"
@@ -47,6 +48,8 @@ void QRtargeted::onUpdate() {
   }
   if (message) message->SetText(wrongMessage);
 }
+
+void QRtargeted::dump(DumpWriter& w) const { w.listen("qr: camera"); }
 
 HORROR_COMPONENT(QRtargeted) {
   t.field("fc", &QRtargeted::fc)

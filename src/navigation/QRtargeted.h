@@ -23,6 +23,7 @@ class QRtargeted : public Component {
 
   bool found() const { return found_; }
 
+  void dump(DumpWriter& w) const override;  // what it listens to
   void onEnable() override;
   void onDisable() override;
   void onUpdate() override;

@@ -2,8 +2,9 @@
 // lookup. They share the download's flags, so only one download or lookup runs at
 // a time (a call while one runs is ignored with a log line).
 //
-// The lookup never logs operator codes (they open a course for writing): it logs
-// how many the index holds and the package key it found. A lookup whose read
+// The lookup reads the code's own entry of "admin_secret_code", never the index
+// (CodeIndex), and never logs operator codes (they open a course for writing): it
+// logs whether the entry was there and the package key it found. A lookup whose read
 // fails, or whose code names an unusable package key, ends through Error() with a
 // log line and leaves adminSession as it was. A successful lookup ends with
 // isChecking false, so later downloads and lookups are not locked out. The sample
@@ -11,7 +12,7 @@
 #include <map>
 
 #include "course/CourseStore.h"
-#include "course/RecordMap.h"
+#include "course/CodeIndex.h"
 #include "operator/CourseWrites.h"
 #include "operator/WriteBatch.h"
 #include "platform/core/Engine.h"
@@ -28,8 +29,6 @@ struct CourseStore::AdminContext {
   Completion done;
   bool ok = false;
   std::string error;
-  std::size_t children = 0;
-  std::map<std::string, std::string> dic;
   std::string packageKey;
 };
 
@@ -102,19 +101,11 @@ Routine CourseStore::AdminOutput(std::shared_ptr<AdminContext> ctx) {
     co_return;
   }
 
-  root.child("admin_secret_code").read([ctx](const DbRead& r) {
-    if (!r.ok) {
-      ctx->error = r.error.empty() ? "read failed" : r.error;
-    } else {
-      ctx->ok = true;
-      ctx->children = r.snapshot.childrenCount();
-      ctx->isError = true;
-      for (const auto& child : r.snapshot.children())
-        if (child.key() == ctx->secretCode) ctx->isError = false;
-      RecordMap map = RecordMap::fromSnapshot(r.snapshot);
-      ctx->dic = map.values();
-      if (!ctx->isError) ctx->packageKey = map.text(ctx->secretCode).value_or("");
-    }
+  CodeIndex::lookUp(root, CodeIndex::kOperators, ctx->secretCode, [ctx](const CodeEntry& e) {
+    ctx->ok = e.ok;
+    ctx->error = e.error;
+    ctx->isError = !e.found;
+    ctx->packageKey = e.packageKey;
     ctx->done.markDone();
   });
   while (!ctx->done.ready()) co_await Wait::seconds(kPoll);
@@ -123,8 +114,9 @@ Routine CourseStore::AdminOutput(std::shared_ptr<AdminContext> ctx) {
     failLookup("read failed: " + ctx->error);
     co_return;
   }
-  log.write(std::to_string(ctx->children));
-  dic = ctx->dic;
+  log.write(ctx->isError ? "0" : "1");  // entries read: the code's own, when it is there
+  dic.clear();  // the map of the entry read
+  if (!ctx->isError) dic[ctx->secretCode] = ctx->packageKey;
   if (ctx->isError) {
     log.write("Error Happened");
     isChecking.store(false, std::memory_order_release);

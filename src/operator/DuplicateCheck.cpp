@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "course/CodeIndex.h"
 #include "operator/CourseEditor.h"
 #include "platform/services/Database.h"
 #include "platform/core/Engine.h"
@@ -22,7 +23,9 @@ struct DuplicateCheck::Answer {
   bool sc = true;  // the code check (else the course name check)
   bool ok = false;
   std::string error;
-  std::vector<std::string> keys;  // child keys in the database's order
+  std::string code;               // the code check: the code whose entry was read
+  bool found = false;             // ... and the index holds it
+  std::vector<std::string> keys;  // the course name check: child keys in the database's order
   std::uint64_t arrival = 0;
 };
 
@@ -46,26 +49,42 @@ void DuplicateCheck::TextChanged(bool SC) { (SC ? isSC : isLOC) = false; }
 Routine DuplicateCheck::Checking(bool sc) {
   show(Loading, true);
   co_await Wait::seconds(kBeforeRead);
+  read(sc, sc ? shownText(scT) : std::string());
+  co_await Wait::seconds(kShown);
+  show(Error, false);
+  show(Loading, false);
+}
 
+void DuplicateCheck::read(bool sc, const std::string& code) {
   Database* db = engine().service<Database>();
   if (!db) {
     engine().log().write(std::string(sc ? "code check" : "course name check") + ": no course database");
+    return;
+  }
+  auto answer = std::make_shared<Answer>();
+  answer->sc = sc;
+  answer->code = code;
+  pending_.push_back(answer);
+  auto arrived = [answer, arrivals = arrivals_] {
+    answer->arrival = arrivals->fetch_add(1, std::memory_order_relaxed);
+    answer->done.markDone();
+  };
+  if (sc) {
+    CodeIndex::lookUp(db->root(), CodeIndex::kPlayers, code, [answer, arrived](const CodeEntry& e) {
+      answer->ok = e.ok;
+      answer->error = e.error;
+      answer->found = e.found;
+      arrived();
+    });
   } else {
-    auto answer = std::make_shared<Answer>();
-    answer->sc = sc;
-    pending_.push_back(answer);
-    db->root().child(sc ? "secret_code" : "pacakge").read([answer, arrivals = arrivals_](const DbRead& r) {
+    db->root().child("pacakge").read([answer, arrived](const DbRead& r) {
       answer->ok = r.ok;
       answer->error = r.error;
       if (r.ok)
         for (const auto& child : r.snapshot.children()) answer->keys.push_back(child.key());
-      answer->arrival = arrivals->fetch_add(1, std::memory_order_relaxed);
-      answer->done.markDone();
+      arrived();
     });
   }
-  co_await Wait::seconds(kShown);
-  show(Error, false);
-  show(Loading, false);
 }
 
 void DuplicateCheck::process(const Answer& a) {
@@ -76,19 +95,31 @@ void DuplicateCheck::process(const Answer& a) {
     return;
   }
   const std::string text = shownText(a.sc ? scT : locT);
-  bool& flag = a.sc ? isSC : isLOC;
-  if (a.sc) log.write(std::to_string(a.keys.size()));  // the codes themselves are secrets
-  bool taken = false;
-  for (const auto& key : a.keys) {
-    if (!a.sc) log.write(key);
-    if (key == text) taken = true;
-  }
   auto problem = a.sc ? CourseEditor::codeProblem(text) : CourseEditor::packageKeyProblem(text);
+  // The answer is about the code as it was when read; for a code edited since, the
+  // code shown now is asked about, and that answer decides.
+  if (a.sc && text != a.code && !problem) {
+    read(true, text);
+    return;
+  }
+  bool& flag = a.sc ? isSC : isLOC;
+  bool taken = false, free = false;
+  if (a.sc) {
+    log.write(a.found ? "1" : "0");  // entries read; the codes themselves are secrets
+    taken = a.found;
+    free = !a.found;
+  } else {
+    for (const auto& key : a.keys) {
+      log.write(key);
+      if (key == text) taken = true;
+    }
+    free = !taken && !a.keys.empty();  // an empty node never passes
+  }
   if (problem) log.write(std::string(what) + ": the " + (a.sc ? "secret code " : "package key ") + *problem);
   if (taken || problem) {
     flag = false;
     show(Error, true);
-  } else if (!a.keys.empty()) {
+  } else if (free) {
     flag = true;
   }
 }

@@ -1,6 +1,7 @@
-// The authoring form's two duplicate checks. CheckSC() looks for the typed secret
-// code among the keys of the code index "secret_code", CheckLOC() for the typed
-// package key among the keys of "pacakge". A taken text shows `Error`; a text
+// The authoring form's two duplicate checks. CheckSC() reads the typed secret
+// code's own entry of the code index, "secret_code"/<code> (CodeIndex; the index
+// itself is the operator's), CheckLOC() looks for the typed package key among the
+// keys of "pacakge". A taken text shows `Error`; a text
 // found free sets its flag; `OK` is shown exactly while both flags hold. Editing a
 // field (TextChanged) withdraws its pass. Nothing is written.
 //
@@ -8,12 +9,14 @@
 // `Loading` 2 s after the read began, whether or not the answer has come; a later
 // answer still counts. Answers arrive on the database's worker thread and are
 // processed in the next frame on the main thread, in the order they arrived,
-// against the label's text at that moment.
+// against the label's text at that moment (a code edited since its read is read
+// again, as shown then, and that answer decides).
 //
 // The checks agree with the form: a code that the form would refuse (empty, a
 // character the database does not accept in keys, a capital letter) or such a
-// package key is reported like a taken one. Codes of the index are never logged;
-// the code check logs how many it read.
+// package key is reported like a taken one. Codes are never logged; the code check
+// logs how many entries it read (0 or 1). A free code passes even when the index is
+// empty; an empty "pacakge" never passes the course name check.
 #pragma once
 
 #include <atomic>
@@ -45,6 +48,8 @@ class DuplicateCheck : public Component {
 
  private:
   Routine Checking(bool sc);
+  // Starts one read: the code's entry (`sc`) or the "pacakge" node.
+  void read(bool sc, const std::string& code);
   void process(const Answer& a);
   static std::string shownText(const ObjectRef& o);
   static void show(const ObjectRef& o, bool on);

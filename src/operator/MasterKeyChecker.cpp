@@ -18,6 +18,12 @@ std::string MasterKeyChecker::lowerCase(std::string code) {
   return code;
 }
 
+std::optional<std::string> MasterKeyChecker::protocolWord(const std::string& body) {
+  for (const char* word : {kAccepted, "fail", "refused", "throttled"})
+    if (body == word) return body;
+  return std::nullopt;
+}
+
 void MasterKeyChecker::KeyCheck() { startRoutine(GetOTP()); }
 
 Routine MasterKeyChecker::GetOTP() {
@@ -30,6 +36,14 @@ Routine MasterKeyChecker::GetOTP() {
   } else {
     engine().log().write("MasterKeyChecker: no HTTP client");
   }
+  if (answer.status == 0) {
+    // No answer arrived: nothing was refused, so nothing is shown as a refusal.
+    engine().log().write("one-time code check: server unreachable");
+    show(unreachable, failed);
+    co_return;
+  }
+  const auto word = protocolWord(answer.body);
+  engine().log().write("one-time code answer: " + word.value_or("(not a protocol word)"));
   // Compared as sent: "Success" or "success\n" are refusals.
   isCorrect_ = answer.body == kAccepted;
   engine().log().write(isCorrect_ ? "one-time code accepted"
@@ -37,9 +51,15 @@ Routine MasterKeyChecker::GetOTP() {
   if (isCorrect_) {
     accepted();
     isCorrect_ = false;
-  } else if (GameObject* f = failed.get()) {
-    f->setActive(true);
+  } else {
+    show(failed, unreachable);
   }
+}
+
+// The two notices share their place on the screen: the one shown hides the other.
+void MasterKeyChecker::show(ObjectRef& notice, ObjectRef& other) {
+  if (GameObject* o = other.get()) o->setActive(false);
+  if (GameObject* n = notice.get()) n->setActive(true);
 }
 
 void MasterKeyChecker::accepted() {
@@ -66,6 +86,7 @@ HORROR_COMPONENT(MasterKeyChecker) {
       .field("_inputField", &MasterKeyChecker::_inputField)
       .field("completeBlock", &MasterKeyChecker::completeBlock)
       .field("failed", &MasterKeyChecker::failed)
+      .field("unreachable", &MasterKeyChecker::unreachable)
       .field("isRoulette", &MasterKeyChecker::isRoulette)
       .field("_roulette", &MasterKeyChecker::_roulette)
       .op("KeyCheck", &MasterKeyChecker::KeyCheck);

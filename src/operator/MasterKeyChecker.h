@@ -2,10 +2,13 @@
 // operator typed is right. Accepted ("success", exactly): on the roulette the won
 // lives come back (at most three), the dead flag clears and the saved mission
 // scene loads; elsewhere the block `completeBlock` runs. Refused (any other
-// answer, or no answer): `failed` is shown. Neither the code nor the answer is
-// written to the log; only that a check was accepted or refused.
+// answer): `failed` is shown. No answer at all (the server cannot be reached) is
+// no refusal: `unreachable` is shown instead and the typed code can be sent again.
+// The code is never written to the log; the answer only when it is one of the
+// endpoint's fixed words, so that a code sent back by a wrong server stays out.
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "platform/core/Component.h"
@@ -25,6 +28,7 @@ class MasterKeyChecker : public Component {
   ComponentRef<InputField> _inputField;  // the typed one-time code
   std::string completeBlock;             // run on acceptance outside the roulette
   ObjectRef failed;                      // shown on refusal; the scene hides it again
+  ObjectRef unreachable;                 // shown when no answer came; the scene hides it again
   bool isRoulette = false;
   ComponentRef<Roulette> _roulette;  // its targetLife, on the roulette
 
@@ -33,10 +37,13 @@ class MasterKeyChecker : public Component {
 
   // The code as sent: ASCII letters in lower case, everything else unchanged.
   static std::string lowerCase(std::string code);
+  // The answer as it may be logged: one of the endpoint's fixed words, else nullopt.
+  static std::optional<std::string> protocolWord(const std::string& body);
 
  private:
   Routine GetOTP();
   void accepted();
+  static void show(ObjectRef& notice, ObjectRef& other);
   bool isCorrect_ = false;
 };
 

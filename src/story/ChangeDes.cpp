@@ -26,8 +26,10 @@ void ChangeDes::onUpdate() {
   int page = fc->getIntegerVariable("CurrentDes");
   if (page != tempCD) changePage(page);
   tempCD = page;
-  if (left) left->interactable = page != 1;
-  if (right) right->interactable = page != static_cast<int>(blocks.size());
+  // The arrows are live only within 1..n: before the book opens (page 0) both are dead.
+  const int pages = static_cast<int>(blocks.size());
+  if (left) left->interactable = page > 1 && page <= pages;
+  if (right) right->interactable = page >= 1 && page < pages;
 }
 
 HORROR_COMPONENT(ChangeDes) {

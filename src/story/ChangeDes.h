@@ -1,5 +1,5 @@
 // Pages through description panels, driven by the story's integer "CurrentDes"
-// (pages 1..n; 0 shows nothing new).
+// (pages 1..n; 0 shows nothing new). The arrows are live only within the pages.
 #pragma once
 
 #include <string>

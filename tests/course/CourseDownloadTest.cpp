@@ -83,7 +83,7 @@ TEST_F(CourseDownloadTest, FoundCodeFillsTheCourseAndLeavesForNavigation) {
   EXPECT_EQ(store->getString("isFirstGame"), "false");
   for (int i = 0; i < 5; ++i) EXPECT_EQ(store->getInt("stages[" + std::to_string(i) + "]"), sm.stages[i]);
   EXPECT_TRUE(logHas("COP"));
-  EXPECT_TRUE(logHas("3"));  // the number of codes in the index, not the codes
+  EXPECT_TRUE(logHas("1"));  // the code's entry was there; the codes are not logged
   for (const char* secret : {"abc123", "zzz-other", "Capital"}) EXPECT_FALSE(logContains(secret)) << secret;
   EXPECT_FALSE(engine->findAny("Canvas/Loading") && engine->findAny("Canvas/Loading")->activeSelf());
 }
@@ -175,7 +175,30 @@ TEST_F(CourseDownloadTest, ASecondConfirmDuringADownloadIsIgnored) {
   ASSERT_TRUE(runUntil([&] { return engine->activeSceneName() == "00.GPS"; }));
   auto lines = engine->log().captured();
   EXPECT_EQ(std::count(lines.begin(), lines.end(), "COP"), 1);
-  EXPECT_EQ(db->reads(), 1 + 1 + 5);  // owner, code index, five missions
+  EXPECT_EQ(db->reads(), 1 + 1 + 5);  // owner, the code's entry, five missions
+}
+
+// The code index lists every course's code: a download reads the typed code's own
+// entry, and a code that cannot be a key is not found without any request.
+TEST_F(CourseDownloadTest, ReadsOnlyTheCodesOwnEntry) {
+  boot();
+  ASSERT_TRUE(runUntil([&] { return course().isOwner.load(); }));
+  for (const char* unusable : {"", "a/b", "../x", "a.b", "x#"}) {
+    engine->log().clearCapture();
+    const int before = db->reads();
+    confirm(unusable);
+    ASSERT_TRUE(settle()) << unusable;
+    EXPECT_EQ(db->reads(), before) << unusable;
+    EXPECT_TRUE(logHas("Error Happened")) << unusable;
+    EXPECT_FALSE(course().isChecked.load()) << unusable;
+    EXPECT_EQ(field().text, "") << unusable;
+  }
+  confirm("abc123");
+  ASSERT_TRUE(runUntil([&] { return engine->activeSceneName() == "00.GPS"; }));
+  auto paths = db->readPaths();
+  ASSERT_EQ(paths.size(), 7u);  // owner, the code's entry, five missions
+  EXPECT_EQ(paths[1], (std::vector<std::string>{"secret_code", "abc123"}));
+  EXPECT_EQ(db->indexReads(), 0);
 }
 
 TEST_F(CourseDownloadTest, AnOutstandingReadKeepsTheIndicatorUp) {
@@ -213,6 +236,7 @@ TEST_F(CourseDownloadTest, ResumedStartDownloadsAgainAndRunsTitleAfterTheFifthMi
   EXPECT_EQ(sm.currentStage, 2);
   EXPECT_EQ(sm.tscenes[0], "03.Mugoonghwa");
   EXPECT_EQ(sm.savedScene, "00.GPS");
+  EXPECT_EQ(db->indexReads(), 0);
 }
 
 TEST_F(CourseDownloadTest, ResumedStartWithAStaleCodeLeavesTheTitle) {
@@ -225,6 +249,7 @@ TEST_F(CourseDownloadTest, ResumedStartWithAStaleCodeLeavesTheTitle) {
   EXPECT_FALSE(logHas("TITLE SHOWN"));
   EXPECT_FALSE(logContains("gone"));
   EXPECT_EQ(engine->activeSceneName(), "01.Title");
+  EXPECT_EQ(db->indexReads(), 0);
 }
 
 }  // namespace horror::test

@@ -9,7 +9,7 @@ namespace {
 json goodTree() {
   return {{"owner", SampleCourse::owner()},
           {"secret_code", {{"abc", "pk"}}},
-          {"pacakge", {{"pk", SampleCourse::course("b/", "-o", true)}}}};
+          {"pacakge", {{"pk", SampleCourse::course("http://img.test/", "-o", true)}}}};
 }
 bool has(const std::vector<std::string>& lines, const std::string& line) {
   return std::find(lines.begin(), lines.end(), line) != lines.end();
@@ -41,6 +41,55 @@ TEST(CourseLintTest, EveryPlantedFaultIsReportedWithItsPath) {
   EXPECT_TRUE(std::any_of(lines.begin(), lines.end(),
                           [](const std::string& l) { return l.rfind("pacakge/pk/loc.name: key", 0) == 0; }));
   EXPECT_EQ(lines.size(), 9u);
+}
+
+TEST(CourseLintTest, ValuesTheGameCannotUseAreReported) {
+  struct Case {
+    const char* mission;
+    const char* key;
+    const char* value;
+    const char* line;  // nullptr: no problem
+  };
+  const Case cases[] = {
+      {"Mission 1", "ar1", "Tag_06", "ar1: not one of the tags Tag_01, Tag_04, Tag_03, Tag_02, Tag_05: \"Tag_06\""},
+      {"Mission 1", "ar1", "tag_01", "ar1: not one of the tags Tag_01, Tag_04, Tag_03, Tag_02, Tag_05: \"tag_01\""},
+      {"Mission 1", "ar1", "Tag_05", nullptr},  // any known tag at any mission
+      {"Mission 3", "tScene3", "00.GPS",
+       "tScene3: not one of the mission scenes 03.Nonsense, 03.Spell, 03.Mugoonghwa, 03.Puzzle, 04.Final: \"00.GPS\""},
+      {"Mission 3", "tScene3", "03.Puzzle", nullptr},
+      {"Mission 4", "lat4", "90.5", "lat4: outside -90..90: \"90.5\""},
+      {"Mission 4", "lat4", "-90", nullptr},
+      {"Mission 4", "lon4", "-180.01", "lon4: outside -180..180: \"-180.01\""},
+      {"Mission 4", "lon4", "180", nullptr},
+      {"Mission 4", "lon4", "nan", "lon4: not a decimal number: \"nan\""},
+      {"Mission 5", "point5", "-1", "point5: below 0: \"-1\""},
+      {"Mission 5", "point5", "0", nullptr},
+      {"Mission 5", "point5", "1.5", "point5: not a whole number: \"1.5\""},
+      {"Mission 2", "spell01_image_on_board2", "ftp://img.test/b.png",
+       "spell01_image_on_board2: not an http:// or https:// address: \"ftp://img.test/b.png\""},
+      {"Mission 2", "spell03_image_loc2", "null", "spell03_image_loc2: not an http:// or https:// address: \"null\""},
+      {"Mission 2", "spell02_image_loc2", "https://img.test/c.png", nullptr},
+      {"Mission 2", "spell01_answer2", "", "spell01_answer2: empty; no typed answer matches it"},
+      {"Mission 2", "spell01_answer2", "Bench", nullptr},  // matched in any case by the game
+      {"Mission 1", "loc_Image1", "null", nullptr},        // isImage1 is "false": the picture is not used
+  };
+  for (const Case& c : cases) {
+    json t = goodTree();
+    t["pacakge"]["pk"]["set"][c.mission][c.key] = c.value;
+    auto lines = CourseLint::tree(t);
+    if (!c.line) {
+      EXPECT_TRUE(lines.empty()) << c.key << "=" << c.value << ": " << (lines.empty() ? "" : lines.front());
+      continue;
+    }
+    const std::string want = std::string("pacakge/pk/set/") + c.mission + "/" + c.line;
+    EXPECT_EQ(lines, std::vector<std::string>{want}) << c.key << "=" << c.value;
+  }
+  // A place picture that is shown must be a web address.
+  json t = goodTree();
+  t["pacakge"]["pk"]["set"]["Mission 1"]["isImage1"] = "true";
+  t["pacakge"]["pk"]["set"]["Mission 1"]["loc_Image1"] = "null";
+  EXPECT_EQ(CourseLint::tree(t),
+            std::vector<std::string>{"pacakge/pk/set/Mission 1/loc_Image1: not an http:// or https:// address: \"null\""});
 }
 
 }  // namespace horror

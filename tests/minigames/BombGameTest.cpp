@@ -149,6 +149,35 @@ TEST_F(BombGameTest, RetryByQuestionStartKeepsTheMarksAndATimeOutOnAMarkedIndexK
   EXPECT_EQ(text("Canvas/Word"), "정답!");
 }
 
+TEST_F(BombGameTest, AStartPressDuringARoundIsIgnored) {
+  game().RandomAnswer();
+  auto order = game().answers;
+  frames(40);
+  const float bar = on<Slider>("Canvas/Bar").value;
+  game().RandomAnswer();  // pressed again while the bar drains
+  EXPECT_EQ(game().answers, order);
+  EXPECT_FLOAT_EQ(on<Slider>("Canvas/Bar").value, bar);
+  EXPECT_EQ(logCount("BombGame: a round is under way; start ignored"), 1);
+  frames(26);
+  EXPECT_EQ(logCount("FAIL"), 0);
+  frames(1);  // the one timer's 67th step
+  EXPECT_EQ(logCount("FAIL"), 1);
+  frames(67 * 2);
+  EXPECT_EQ(logCount("FAIL"), 1);  // no second timer runs on
+
+  // Also during the banner after a right answer; after the failure a press starts anew.
+  game().RandomAnswer();
+  answer();
+  game().RandomAnswer();
+  EXPECT_EQ(game().answerCount, 1);
+  EXPECT_EQ(text("Canvas/Word"), "정답!");
+  frames(60);
+  answer(false);
+  game().RandomAnswer();
+  EXPECT_EQ(game().answerCount, 0);
+  EXPECT_EQ(text("Canvas/Word"), game().answerString[game().answers[0]]);
+}
+
 TEST_F(BombGameTest, NewQuestionAfterAShownQuestionBringsTheBanner) {
   game().RandomAnswer();
   answer(false);

@@ -84,18 +84,21 @@ TEST(GyroCameraTest, FollowsTheAttitudeUntilGyroEnd) {
   EXPECT_FLOAT_EQ(cam->transform.rotation.x, want.x);  // keeps its last orientation
 }
 
-TEST(BearGyroTest, FiresOnceAboveNineTenths) {
+// Upright reads (0, -1, 0): gravity points to the phone's bottom edge.
+TEST(BearGyroTest, FiresOnceUprightBeyondNineTenths) {
   auto e = engineWith(std::string(R"({"objects":[{"name":"B","components":[{"type":"BearGyro","fc":"Flowchart"}]},)") +
                       kFlow + "]}");
   auto& acc = dynamic_cast<ScriptedAccelerometer&>(e->accelerometer());
-  acc.set({0, 0.9f, 0});
+  acc.set({0, -0.9f, 0});
+  for (int i = 0; i < 3; ++i) e->step();
+  acc.set({0, 1, 0});  // upside down
   for (int i = 0; i < 3; ++i) e->step();
   EXPECT_EQ(count(*e, "upright"), 0);
-  acc.set({0, 0.901f, 0});
+  acc.set({0, -0.901f, 0});
   for (int i = 0; i < 3; ++i) e->step();
-  acc.set({0, 0.2f, 0});
+  acc.set({0, -0.2f, 0});
   e->step();
-  acc.set({0, 1, 0});
+  acc.set({0, -1, 0});
   for (int i = 0; i < 3; ++i) e->step();
   EXPECT_EQ(count(*e, "upright"), 1);
 }

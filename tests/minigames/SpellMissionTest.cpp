@@ -108,7 +108,7 @@ TEST_F(SpellTest, OnlyWebAddressesAreFetched) {
   EXPECT_EQ(picture("Canvas/Stage1/Picture"), "minigames/blank.png");
 }
 
-TEST_F(SpellTest, SingleCheckLowersTheTypedTextButNotTheAnswers) {
+TEST_F(SpellTest, SingleCheckComparesAsciiLettersWithoutCase) {
   start();
   settle();
   struct Case {
@@ -126,14 +126,22 @@ TEST_F(SpellTest, SingleCheckLowersTheTypedTextButNotTheAnswers) {
     EXPECT_EQ(store->getString("Benchspell01"), c.right ? "True" : "") << c.typed;
     EXPECT_EQ(store->getString("spell01"), c.right ? "true" : "") << c.typed;  // the success block ran
   }
-  // Only the course's answer, with a capital: nothing typed can match it.
+  // Only the course's answer, with a capital: it is still matched in any case of
+  // the ASCII letters, and only those (the rest compares exactly).
+  const std::pair<const char*, bool> only[] = {{"Bench", true}, {"bench", true}, {"BENCH", true}, {"bench ", false},
+                                               {"Bench2", false}};
   checker("Canvas/Stage1/Answer").answers = {"Bench"};
-  for (const char* typed : {"Bench", "bench", "BENCH"}) {
+  for (auto [typed, right] : only) {
     engine->findAny("Canvas/Failed")->setActive(false);
     type("Canvas/Stage1/Answer", typed);
     checker("Canvas/Stage1/Answer").AnswerCheck();
-    EXPECT_TRUE(engine->findAny("Canvas/Failed")->activeSelf()) << typed;
+    EXPECT_EQ(engine->findAny("Canvas/Failed")->activeSelf(), !right) << typed;
   }
+  checker("Canvas/Stage1/Answer").answers = {"Ä벤치"};  // no letter outside ASCII changes case
+  type("Canvas/Stage1/Answer", "ä벤치");
+  engine->findAny("Canvas/Failed")->setActive(false);
+  checker("Canvas/Stage1/Answer").AnswerCheck();
+  EXPECT_TRUE(engine->findAny("Canvas/Failed")->activeSelf());
 }
 
 TEST_F(SpellTest, AHintFieldSucceedsWithoutARecordAndShowsItsObject) {

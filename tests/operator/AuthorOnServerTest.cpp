@@ -30,6 +30,11 @@ class AuthorOnServerTest : public ::testing::Test {
     std::filesystem::remove_all(dir_);
   }
   void writeFile(const std::string& name, const std::string& text) { std::ofstream(dir_ / name) << text; }
+  // `horror course --db SERVER COMMAND` with the operator's token.
+  ProcessResult course(const std::string& command) {
+    return runHorror({"course", "--db", server_->address(), "--settings", (dir_ / "operator.settings").string(),
+                      command});
+  }
   ProcessResult play(const std::string& script, const std::string& settings) {
     const std::string tests = HORROR_TEST_DIR;
     return runHorror({"play", "--headless", "--script", tests + "/e2e/server/" + script, "--scenes",
@@ -45,11 +50,19 @@ TEST_F(AuthorOnServerTest, AnAuthoredCourseLintsCleanAndPlays) {
   ProcessResult author = play("author.script", "operator.settings");
   ASSERT_EQ(author.exitCode, 0) << author.output;
 
-  ProcessResult lint = runHorror({"course", "--db", server_->address(), "lint"});
+  ProcessResult lint = course("lint");
   EXPECT_EQ(lint.exitCode, 0) << lint.output;
-  ProcessResult codes = runHorror({"course", "--db", server_->address(), "codes"});
+  ProcessResult codes = course("codes");
   EXPECT_NE(codes.output.find("yard77 -> yard-2"), std::string::npos) << codes.output;
   EXPECT_EQ(codes.output.find("yard/77"), std::string::npos) << codes.output;
+  // The code index is the operator's: without the token it is refused, with a hint.
+  for (const char* command : {"codes", "export", "lint"}) {
+    ProcessResult refused = runHorror({"course", "--db", server_->address(), command});
+    EXPECT_EQ(refused.exitCode, 2) << command << ": " << refused.output;
+    EXPECT_NE(refused.output.find("HTTP 401"), std::string::npos) << refused.output;
+    EXPECT_NE(refused.output.find("set database_auth"), std::string::npos) << refused.output;
+    EXPECT_EQ(refused.output.find("yard77"), std::string::npos) << refused.output;
+  }
 
   ProcessResult players = play("play.script", "players.settings");
   EXPECT_EQ(players.exitCode, 0) << players.output;
@@ -59,7 +72,9 @@ TEST_F(AuthorOnServerTest, WithoutTheTokenTheFormReportsTheRefusedWrites) {
   ProcessResult stray = play("author_without_token.script", "players.settings");
   EXPECT_EQ(stray.exitCode, 0) << stray.output;
   EXPECT_EQ(stray.output.find(token_), std::string::npos);
-  ProcessResult codes = runHorror({"course", "--db", server_->address(), "codes"});
+  ProcessResult codes = course("codes");
+  EXPECT_EQ(codes.exitCode, 0) << codes.output;
+  EXPECT_NE(codes.output.find("tarem37 -> tarem_in"), std::string::npos) << codes.output;
   EXPECT_EQ(codes.output.find("stray1"), std::string::npos) << codes.output;
 }
 

@@ -117,35 +117,69 @@ TEST_F(DuplicateCheckTest, ALateAnswerStillCountsAndItsErrorStaysUntilTheNextChe
 }
 
 TEST_F(DuplicateCheckTest, AnEmptyNodeOrAFailedReadChangesNoFlag) {
-  boot({{"pacakge", {{"pk1", {{"loc_name", "a"}}}}}});
-  checks().isLOC = true;
-  checkCode("fresh");
-  frames(kAnswered);
-  EXPECT_FALSE(checks().isSC);  // an empty index never passes
-  EXPECT_FALSE(active("Canvas/Taken"));
-  type("Canvas/Code", "other");
+  boot(json{{"secret_code", {{"abc", "pk1"}}}, {"pacakge", json::object()}});
   checks().isSC = true;
-  tap("Canvas/CheckCode");
+  checkPackage("pk1");
   frames(kAnswered);
-  EXPECT_TRUE(checks().isSC);  // ... and leaves the flag as it was
+  EXPECT_FALSE(checks().isLOC);  // an empty "pacakge" never passes
+  EXPECT_FALSE(active("Canvas/Taken"));
+  checks().isLOC = true;
+  tap("Canvas/CheckPackage");
+  frames(kAnswered);
+  EXPECT_TRUE(checks().isLOC);  // ... and leaves the flag as it was
 
   db->failReadsBelow({"pacakge"});
+  db->failReadsBelow({"secret_code"});
   checks().isLOC = false;
-  checkPackage("pk1");  // taken, but the read fails
+  checks().isSC = false;
+  checkPackage("pk1");
+  checkCode("abc");  // both taken, but the reads fail
   frames(kAnswered);
   EXPECT_FALSE(active("Canvas/Taken"));
   EXPECT_FALSE(checks().isLOC);
+  EXPECT_FALSE(checks().isSC);
   EXPECT_TRUE(logContains("course name check failed: HTTP 503"));
+  EXPECT_TRUE(logContains("code check failed: HTTP 503"));
   frames(2 * kSecond);
   EXPECT_FALSE(active("Canvas/Checking"));
 }
 
-TEST_F(DuplicateCheckTest, TheCodeCheckLogsHowManyCodesButNeverTheCodes) {
+// The code check reads the typed code's entry, never the index, so a free code
+// passes whatever else the index holds, an empty index included.
+TEST_F(DuplicateCheckTest, TheCodeCheckReadsOnlyTheTypedCodesEntry) {
+  boot({{"pacakge", {{"pk1", {{"loc_name", "a"}}}}}});
+  checkCode("fresh");
+  frames(kAnswered);
+  EXPECT_TRUE(checks().isSC);
+  EXPECT_EQ(db->readPaths().back(), (std::vector<std::string>{"secret_code", "fresh"}));
+
+  // Edited while its read was out: the code shown then is read, and decides.
+  boot(taken());
+  db->hold(true);
+  checkCode("fresh");
+  frames(kAnswered);
+  type("Canvas/Code", "abc");
+  db->hold(false);
+  frames(3);
+  EXPECT_FALSE(checks().isSC);
+  EXPECT_TRUE(active("Canvas/Taken"));
+  EXPECT_EQ(db->readPaths().back(), (std::vector<std::string>{"secret_code", "abc"}));
+
+  // A text that cannot be a key is refused without a request.
+  const int before = db->reads();
+  checkCode("a/b");
+  frames(kAnswered);
+  EXPECT_EQ(db->reads(), before);
+  EXPECT_TRUE(active("Canvas/Taken"));
+  EXPECT_EQ(db->indexReads(), 0);
+}
+
+TEST_F(DuplicateCheckTest, TheCodeCheckLogsHowManyEntriesButNeverTheCodes) {
   boot(taken());
   checkCode("fresh");
   checkPackage("pk9");
   frames(kAnswered);
-  EXPECT_TRUE(logHas("3"));
+  EXPECT_TRUE(logHas("0"));  // the typed code's entry: not there
   for (const char* code : {"night7", "abc", "Zed"}) EXPECT_FALSE(logContains(code)) << code;
   EXPECT_TRUE(logHas("pk1"));
   EXPECT_TRUE(logHas("pk2"));

@@ -28,10 +28,11 @@ class OperatorAccessTest : public RunFixture {
     component<MasterKeyChecker>("Checker").KeyCheck();
     frames(2);
   }
-  bool failedShown() {
-    GameObject* f = engine->findAny("Canvas/Failed");  // gone once the mission scene loaded
+  bool shown(const char* path) {
+    GameObject* f = engine->findAny(path);  // gone once the mission scene loaded
     return f && f->activeSelf();
   }
+  bool failedShown() { return shown("Canvas/Failed"); }
 };
 
 TEST(OperatorAddress, DisplayAddressFromTheOperatorId) {
@@ -107,7 +108,7 @@ TEST_F(OperatorAccessTest, OnlyTheExactAnswerSuccessIsAccepted) {
   };
   for (const Case& c :
        {Case{200, "success", true}, Case{200, "Success", false}, Case{200, "success\n", false},
-        Case{200, " success", false}, Case{200, "fail", false}, Case{429, "throttled", false}, Case{0, "", false}}) {
+        Case{200, " success", false}, Case{200, "fail", false}, Case{429, "throttled", false}}) {
     roulette(0, 2);
     typeCode("AbC123");
     http->queue(c.status, c.body);
@@ -124,6 +125,51 @@ TEST_F(OperatorAccessTest, OnlyTheExactAnswerSuccessIsAccepted) {
     EXPECT_FALSE(logContains("AbC123"));
   }
   EXPECT_TRUE(logged("one-time code accepted"));
+}
+
+TEST_F(OperatorAccessTest, TheServersFixedWordsAreLoggedButNoOtherAnswer) {
+  struct Case {
+    long status;
+    const char* body;
+    const char* line;
+  };
+  for (const Case& c : {Case{200, "success", "one-time code answer: success"},
+                        Case{200, "fail", "one-time code answer: fail"},
+                        Case{200, "refused", "one-time code answer: refused"},
+                        Case{429, "throttled", "one-time code answer: throttled"},
+                        Case{200, "123456", "one-time code answer: (not a protocol word)"},
+                        Case{500, "Success", "one-time code answer: (not a protocol word)"}}) {
+    roulette(0, 2);
+    engine->log().clearCapture();
+    typeCode("x");
+    http->queue(c.status, c.body);
+    check();
+    EXPECT_TRUE(logged(c.line)) << c.body;
+    if (std::string(c.line).find("not a protocol") != std::string::npos) {
+      EXPECT_FALSE(logContains(c.body)) << c.body;
+    }
+  }
+}
+
+TEST_F(OperatorAccessTest, AnUnreachableServerShowsItsOwnNoticeAndCostsNothing) {
+  roulette(0, 2);
+  typeCode("AbC123");
+  http->queue(200, "fail");
+  check();
+  EXPECT_TRUE(failedShown());
+  http->queue(0, "");  // no answer arrived
+  check();
+  EXPECT_TRUE(shown("Canvas/Unreachable"));
+  EXPECT_FALSE(failedShown());  // the two notices share their place
+  EXPECT_TRUE(logged("one-time code check: server unreachable"));
+  EXPECT_TRUE(gm().isDead);
+  EXPECT_EQ(gm().life, 0);
+  EXPECT_EQ(engine->activeSceneName(), "00.Roulette");
+  // The same code goes through once the server answers.
+  http->queue(200, "success");
+  check();
+  EXPECT_EQ(engine->activeSceneName(), "03.Spell");
+  EXPECT_EQ(gm().life, 2);
 }
 
 TEST_F(OperatorAccessTest, AcceptedCodeOrMasterKeyGivesTheWonLivesBackAtMostThree) {

@@ -27,8 +27,9 @@ TEST_F(OperatorCodeTest, AFoundCodeSetsTheSessionAndLogsNoOperatorCode) {
   EXPECT_EQ(course().adminSession, "pkA");
   EXPECT_TRUE(ended());  // a later download or lookup is not locked out
   EXPECT_TRUE(logHas("CAOP"));
-  EXPECT_TRUE(logHas("4"));
+  EXPECT_TRUE(logHas("1"));  // the code's own entry was read, not the index
   EXPECT_TRUE(logHas("admin code found : pkA"));
+  EXPECT_EQ(db->readPaths().back(), (std::vector<std::string>{"admin_secret_code", "Op-Key1"}));
   for (const char* code : {"Op-Key1", "other", "slash"}) EXPECT_FALSE(logContains(code)) << code;
   EXPECT_FALSE(logHas("Error Out"));
 }
@@ -66,6 +67,7 @@ TEST_F(OperatorCodeTest, AFailingLookupKeepsTheEarlierSession) {
   EXPECT_TRUE(ended());
   EXPECT_TRUE(logHas("operator code lookup failed: read failed: HTTP 503"));
   EXPECT_TRUE(db->writes().empty());
+  EXPECT_EQ(db->indexReads(), 0);
 }
 
 TEST_F(OperatorCodeTest, OneLookupOrDownloadAtATime) {

@@ -1,5 +1,5 @@
 // A database backend for tests: one JSON tree in memory that reads answer from
-// and writes apply to, every write also recorded in issue order, every
+// and writes apply to, every write (and every read's path) also recorded in issue order, every
 // continuation run on its own worker thread (as the real backends do). Reads and
 // writes can be made to fail by path prefix, and held until released (an
 // outstanding request).
@@ -40,6 +40,7 @@ class FakeDatabase : public DatabaseBackend {
       {
         std::lock_guard lock(mutex_);
         ++reads_;
+        readPaths_.push_back(path);
         if (matches(failReads_, path)) {
           r.error = "HTTP 503";
         } else {
@@ -133,6 +134,18 @@ class FakeDatabase : public DatabaseBackend {
     std::lock_guard lock(mutex_);
     return reads_;
   }
+  // Reads of the root or of a code index itself (each lists every course's code).
+  int indexReads() const {
+    std::lock_guard lock(mutex_);
+    return static_cast<int>(std::count_if(readPaths_.begin(), readPaths_.end(), [](const auto& p) {
+      return p.empty() || (p.size() == 1 && (p[0] == "secret_code" || p[0] == "admin_secret_code"));
+    }));
+  }
+  // The path of every read answered so far, in order.
+  std::vector<std::vector<std::string>> readPaths() const {
+    std::lock_guard lock(mutex_);
+    return readPaths_;
+  }
 
  private:
   static bool matches(const std::vector<std::vector<std::string>>& prefixes, const std::vector<std::string>& path) {
@@ -179,6 +192,7 @@ class FakeDatabase : public DatabaseBackend {
   std::deque<std::function<void()>> queue_;
   json tree_;
   WriteList writes_;
+  std::vector<std::vector<std::string>> readPaths_;
   std::vector<std::vector<std::string>> failReads_, failWrites_;
   bool stop_ = false, held_ = false, busy_ = false;
   int pushes_ = 0, reads_ = 0;

@@ -3,6 +3,7 @@
 #include "platform/services/ArTracker.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Registry.h"
+#include "platform/core/ScreenDump.h"
 
 namespace horror {
 
@@ -31,6 +32,10 @@ void ImageTarget::setTracked(bool tracked) {
   // Copy: activation hooks of the children may change the tree.
   auto children = gameObject().children();
   for (auto& child : children) child->setActive(tracked);
+}
+
+void ImageTarget::dump(DumpWriter& w) const {
+  if (!targetName.empty()) w.listen("armed tags: " + targetName);
 }
 
 HORROR_COMPONENT(ImageTarget) { t.field("targetName", &ImageTarget::targetName); }

@@ -17,6 +17,7 @@ class ImageTarget : public Component {
   void setTracked(bool tracked);
   bool isTracked() const { return tracked_; }
 
+  void dump(DumpWriter& w) const override;  // what it listens to
   void onEnable() override;
   void onDisable() override;
 

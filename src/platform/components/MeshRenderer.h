@@ -4,6 +4,7 @@
 // puzzle is solved) lights up this object alone.
 #pragma once
 
+#include <array>
 #include <optional>
 #include <string>
 
@@ -23,6 +24,10 @@ class MeshRenderer : public Component {
   const Material& renderedMaterial() const { return own_ ? *own_ : sharedMaterial; }
   bool hasOwnMaterial() const { return own_.has_value(); }
 
+  // The corners of the mesh's bounds in the world (the primitives fill the unit
+  // cube about the object's origin), through its scale, rotation and position.
+  std::array<Vec3, 8> worldCorners() const;
+  // While in view: the mesh, its material's pictures and its rectangle on the screen.
   void dump(DumpWriter& w) const override;
 
  private:

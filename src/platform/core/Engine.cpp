@@ -402,9 +402,13 @@ void Engine::deliverTaps() {
         }
       };
       for (auto* r : roots()) visit(r);
-      if (!hit)
-        for (auto& s : systems_)
+      if (!hit) {
+        auto pickers = systems_;
+        std::stable_sort(pickers.begin(), pickers.end(),
+                         [](auto& a, auto& b) { return a->pickOrder() < b->pickOrder(); });
+        for (auto& s : pickers)
           if ((hit = s->pick(*this, tap.position))) break;
+      }
     }
     if (!hit || !hit->activeInHierarchy_) continue;
     // Bubble up to the nearest object with a control that takes taps.

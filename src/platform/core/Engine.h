@@ -52,6 +52,9 @@ class System {
   virtual void render(Engine&) {}                  // phase 9
   // The object under a canvas position that no control covers (physics picking).
   virtual GameObject* pick(Engine&, Vec2 /*canvas*/) { return nullptr; }
+  // Pickers are asked in this order, lowest first: the 3D world (0) lies in front of
+  // the 2D world (1), as they are drawn.
+  virtual int pickOrder() const { return 1; }
   virtual void sceneUnloading(Engine&) {}          // before the old scene is torn down
 };
 

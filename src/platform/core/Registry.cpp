@@ -89,9 +89,9 @@ ReadResult FieldCodec<Asset>::read(const json& j, Asset& v, LoadContext& c) {
   if (p.is_absolute() || p.lexically_normal().string().rfind("..", 0) == 0)
     return "an asset path must stay below the scene folder";
   v.path = j.get<std::string>();
+  // A file that is not there does not stop the scene: whoever shows it reports it
+  // (a picture is drawn as a placeholder, a sound stays silent).
   v.resolved = c.assetRoot / p;
-  std::error_code ec;
-  if (!std::filesystem::is_regular_file(v.resolved, ec)) return "missing asset \"" + v.path + "\"";
   return {};
 }
 

@@ -165,7 +165,9 @@ std::variant<Script, ScriptError> parseScript(const std::string& text, const std
 StepResult runScriptLine(const ScriptLine& line, ScriptHost& host) {
   const ScriptCommandInfo* info = ScriptCommands::global().find(line.command);
   if (!info) return "unknown command \"" + line.command + "\"";
-  return info->run(host, line);
+  if (auto failure = info->run(host, line)) return failure;
+  if (info->playsFrame && !host.engine().quitRequested()) host.engine().step();
+  return std::nullopt;
 }
 
 std::optional<std::string> runScript(const Script& script, ScriptHost& host) {

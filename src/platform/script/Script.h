@@ -55,6 +55,10 @@ struct ScriptCommandInfo {
   std::function<StepResult(ScriptHost&, const ScriptLine&)> run;
   // Checks the arguments when the script is parsed (numbers, keywords); a message when malformed.
   std::function<std::optional<std::string>(const ScriptLine&)> check = {};
+  // A command that changes a sensor: the runner plays one frame after it, so the
+  // next line sees the game's answer (`run` itself plays none, so a front end can
+  // give the same input inside a frame of its own).
+  bool playsFrame = false;
 };
 
 class ScriptCommands {

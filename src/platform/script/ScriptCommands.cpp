@@ -1,7 +1,9 @@
 // The built-in play-script commands. Commands that give input (tap, type, submit,
 // key, touch, advance, choose) act and then run one frame, so the next line sees
-// their effect; `wait` and `frames` run frames; expectations run none.
+// their effect; so do the sensor commands (gps, accel, gyro ...), through the
+// runner (`playsFrame`); `wait` and `frames` run frames; expectations run none.
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <sstream>
 
@@ -146,7 +148,7 @@ void add(ScriptCommandInfo info) { ScriptCommands::global().add(std::move(info))
                      h.engine().clock().time());
          return std::nullopt;
        },
-       numbersAt({0, 1})});
+       numbersAt({0, 1}), true});
   add({"gps-user", 1, 1, "gps-user true|false   (the user allows location access)",
        [](ScriptHost& h, const ScriptLine& l) -> StepResult {
          auto* loc = dynamic_cast<ScriptedLocation*>(&h.engine().location());
@@ -154,7 +156,7 @@ void add(ScriptCommandInfo info) { ScriptCommands::global().add(std::move(info))
          loc->setEnabledByUser(*boolean(l.args[0]));
          return std::nullopt;
        },
-       booleanAt(0)});
+       booleanAt(0), true});
   add({"gps-startup", 1, 1, "gps-startup SECONDS|never|fail",
        [](ScriptHost& h, const ScriptLine& l) -> StepResult {
          auto* loc = dynamic_cast<ScriptedLocation*>(&h.engine().location());
@@ -167,7 +169,7 @@ void add(ScriptCommandInfo info) { ScriptCommands::global().add(std::move(info))
        [](const ScriptLine& l) -> std::optional<std::string> {
          if (l.args[0] != "never" && l.args[0] != "fail" && !number(l.args[0])) return "\"" + l.args[0] + "\"?";
          return std::nullopt;
-       }});
+       }, true});
   add({"accel", 3, 3, "accel X Y Z",
        [](ScriptHost& h, const ScriptLine& l) -> StepResult {
          auto* a = dynamic_cast<ScriptedAccelerometer*>(&h.engine().accelerometer());
@@ -176,7 +178,7 @@ void add(ScriptCommandInfo info) { ScriptCommands::global().add(std::move(info))
                      static_cast<float>(*number(l.args[2]))});
          return std::nullopt;
        },
-       numbersAt({0, 1, 2})});
+       numbersAt({0, 1, 2}), true});
   add({"gyro", 4, 4, "gyro X Y Z W",
        [](ScriptHost& h, const ScriptLine& l) -> StepResult {
          auto* g = dynamic_cast<ScriptedGyroscope*>(&h.engine().gyroscope());
@@ -185,7 +187,7 @@ void add(ScriptCommandInfo info) { ScriptCommands::global().add(std::move(info))
                              static_cast<float>(*number(l.args[2])), static_cast<float>(*number(l.args[3]))});
          return std::nullopt;
        },
-       numbersAt({0, 1, 2, 3})});
+       numbersAt({0, 1, 2, 3}), true});
   add({"gyro-present", 1, 1, "gyro-present true|false",
        [](ScriptHost& h, const ScriptLine& l) -> StepResult {
          auto* g = dynamic_cast<ScriptedGyroscope*>(&h.engine().gyroscope());
@@ -193,7 +195,7 @@ void add(ScriptCommandInfo info) { ScriptCommands::global().add(std::move(info))
          g->setSupported(*boolean(l.args[0]));
          return std::nullopt;
        },
-       booleanAt(0)});
+       booleanAt(0), true});
   add({"touch", 4, 4, "touch ID began|moved|stationary|ended X Y",
        [](ScriptHost& h, const ScriptLine& l) -> StepResult {
          static const std::map<std::string, TouchPhase> phases{{"began", TouchPhase::Began},
@@ -276,7 +278,8 @@ void add(ScriptCommandInfo info) { ScriptCommands::global().add(std::move(info))
        }});
   add({"dump", 0, 0, "dump",
        [](ScriptHost& h, const ScriptLine&) -> StepResult {
-         std::fputs(formatScreen(h.engine()).c_str(), stdout);
+         TextMarkup markup = ansiTerminal(fileno(stdout)) ? TextMarkup::Ansi : TextMarkup::Plain;
+         std::fputs(formatScreen(h.engine(), markup).c_str(), stdout);
          std::fflush(stdout);
          return std::nullopt;
        }});

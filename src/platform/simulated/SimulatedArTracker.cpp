@@ -58,14 +58,14 @@ namespace {
                                     auto* tracker = dynamic_cast<SimulatedArTracker*>(h.engine().service<ArTracker>());
                                     if (!tracker) return std::string("the AR tracker is not simulated");
                                     tracker->setInView(l.args[0], l.args[1] == "seen");
-                                    h.engine().step();
                                     return std::nullopt;
                                   },
                                   [](const ScriptLine& l) -> std::optional<std::string> {
                                     if (l.args[1] != "seen" && l.args[1] != "lost")
                                       return "\"" + l.args[1] + "\" is not seen or lost";
                                     return std::nullopt;
-                                  }});
+                                  },
+                                  true});
 }  // namespace
 
 }  // namespace horror

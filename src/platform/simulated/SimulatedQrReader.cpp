@@ -46,9 +46,10 @@ namespace {
                                     auto* reader = dynamic_cast<SimulatedQrReader*>(h.engine().service<QrReader>());
                                     if (!reader) return std::string("the QR reader is not simulated");
                                     reader->show(l.args[0]);
-                                    h.engine().step();
                                     return std::nullopt;
-                                  }});
+                                  },
+                                  {},
+                                  true});
 }  // namespace
 
 }  // namespace horror

@@ -69,6 +69,7 @@ HORROR_COMPONENT(FluidSpawner2D) {
       .field("velocity", &FluidSpawner2D::velocity)
       .field("spread", &FluidSpawner2D::spread)
       .field("lifetime", &FluidSpawner2D::lifetime)
+      .field("color", &FluidSpawner2D::color)
       .op("Restore", &FluidSpawner2D::Restore)
       .op("Spawn", &FluidSpawner2D::Spawn)
       .op("SetLifetime", &FluidSpawner2D::SetLifetime);

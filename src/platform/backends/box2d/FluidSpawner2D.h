@@ -12,6 +12,7 @@
 
 #include <box2d/box2d.h>
 
+#include "platform/components/ParticleSource.h"
 #include "platform/core/Component.h"
 #include "platform/services/Math.h"
 
@@ -19,13 +20,14 @@ namespace horror {
 
 class PhysicsWorld2D;
 
-class FluidSpawner2D : public Component {
+class FluidSpawner2D : public Component, public ParticleSource {
  public:
   int particlesPerSpawn = 40;
   float particleRadius = 0.05f;  // world units
   Vec2 velocity{0, -1};          // metres per second
   float spread = 0.2f;           // world units, width of the emitter
   float lifetime = 0;            // seconds; 0 = particles never end
+  Color color{0.55f, 0.03f, 0.05f, 1};  // how the particles are drawn
 
   void Restore();
   void Spawn();
@@ -33,7 +35,9 @@ class FluidSpawner2D : public Component {
 
   int particleCount() const { return static_cast<int>(particles_.size()); }
   int spawnCount() const { return spawns_; }
-  std::vector<Vec2> particlePositions() const;  // for renderers
+  std::vector<Vec2> particlePositions() const override;
+  float drawnRadius() const override { return particleRadius; }
+  Color drawnColor() const override { return color; }
 
   void onFixedUpdate() override;
   void onDisable() override { Restore(); }

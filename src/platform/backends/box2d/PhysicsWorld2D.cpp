@@ -159,9 +159,7 @@ void PhysicsWorld2D::fixedStep(Engine&, double dt) {
 GameObject* PhysicsWorld2D::pick(Engine& engine, Vec2 canvas) {
   Camera* cam = Camera::main(engine);
   if (!cam) return nullptr;
-  Vec2 screen{canvas.x / kCanvasWidth * static_cast<float>(engine.screenWidth()),
-              (kCanvasHeight - canvas.y) / kCanvasHeight * static_cast<float>(engine.screenHeight())};
-  Vec3 w = cam->screenToWorld(screen, 0);
+  Vec3 w = cam->screenToWorld(canvasToScreen(engine, canvas), 0);
   Collider2D* c = overlapPoint({w.x, w.y});
   return c ? &c->gameObject() : nullptr;
 }

@@ -55,6 +55,34 @@ bool overlaps(const Shape3D& a, const Shape3D& b) {
   return (closest(box, sphere.centre) - sphere.centre).sqrMagnitude() <= sphere.radius * sphere.radius;
 }
 
+std::optional<float> rayDistance(const Shape3D& s, Vec3 origin, Vec3 direction) {
+  if (s.kind == Shape3D::Kind::Sphere) {
+    Vec3 m = origin - s.centre;
+    float b = dot(m, direction), c = m.sqrMagnitude() - s.radius * s.radius;
+    if (c <= 0) return 0.0f;
+    if (b > 0) return std::nullopt;
+    float disc = b * b - c;
+    if (disc < 0) return std::nullopt;
+    return -b - std::sqrt(disc);
+  }
+  // Slabs: the ray's entry and exit along each of the box's axes.
+  Vec3 d = origin - s.centre;
+  const float h[3] = {s.half.x, s.half.y, s.half.z};
+  float enter = 0, leave = INFINITY;
+  for (int i = 0; i < 3; ++i) {
+    float o = dot(d, s.axes[i]), v = dot(direction, s.axes[i]);
+    if (std::abs(v) < 1e-12f) {
+      if (std::abs(o) > h[i]) return std::nullopt;
+      continue;
+    }
+    float t0 = (-h[i] - o) / v, t1 = (h[i] - o) / v;
+    if (t0 > t1) std::swap(t0, t1);
+    enter = std::max(enter, t0), leave = std::min(leave, t1);
+    if (enter > leave) return std::nullopt;
+  }
+  return enter;
+}
+
 bool Collider3D::moving() const {
   for (const GameObject* o = &gameObject(); o; o = o->parent())
     if (auto* rb = o->getComponent<Rigidbody3D>(); rb && rb->isLive()) return true;

@@ -1,6 +1,8 @@
 // The common part of the 3D shapes. `center` is in the object's own space.
 #pragma once
 
+#include <optional>
+
 #include "platform/core/Component.h"
 #include "platform/services/Math.h"
 
@@ -18,6 +20,9 @@ struct Shape3D {
 };
 
 bool overlaps(const Shape3D& a, const Shape3D& b);
+// The distance along the ray (origin, unit direction) to where it first enters the
+// shape; 0 when the origin is inside it; none when it misses.
+std::optional<float> rayDistance(const Shape3D& s, Vec3 origin, Vec3 direction);
 
 class Collider3D : public Component {
  public:

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/core/GameObject.h"
+#include "platform/components/Camera.h"
 #include "platform/backends/physics3d/Collider3D.h"
 
 namespace horror {
@@ -22,6 +23,24 @@ void PhysicsWorld3D::add(Collider3D& c) {
 void PhysicsWorld3D::remove(Collider3D& c) {
   std::erase(colliders_, &c);
   std::erase_if(touching_, [&](auto& p) { return p.first == &c || p.second == &c; });
+}
+
+std::optional<PhysicsWorld3D::Hit> PhysicsWorld3D::raycast(Vec3 origin, Vec3 direction, float maxDistance) const {
+  std::optional<Hit> best;
+  for (auto* c : colliders_) {
+    if (!c->isLive() || c->gameObject().destroyRequested()) continue;
+    auto d = rayDistance(c->worldShape(), origin, direction);
+    if (d && *d <= maxDistance && (!best || *d < best->distance)) best = Hit{c, *d, origin + direction * *d};
+  }
+  return best;
+}
+
+GameObject* PhysicsWorld3D::pick(Engine& engine, Vec2 canvas) {
+  Camera* cam = Camera::main(engine);
+  if (!cam) return nullptr;
+  Ray ray = cam->screenRay(canvasToScreen(engine, canvas));
+  auto hit = raycast(ray.origin, ray.direction, cam->farClipPlane - cam->nearClipPlane);
+  return hit ? &hit->collider->gameObject() : nullptr;
 }
 
 void PhysicsWorld3D::fixedStep(Engine&, double) {

@@ -1,13 +1,16 @@
 // 3D contacts, a small layer of our own for rooms looked around in: boxes
 // (oriented, any rotation) and spheres, solid or trigger, overlap tests only.
-// Limits: no dynamics (nothing falls, nothing is pushed apart), no ray casts, no
-// continuous collision; a pair is tested only when at least one of its objects
+// Ray casts find the nearest shape along a ray (taps through the main camera).
+// Limits: no dynamics (nothing falls, nothing is pushed apart), no continuous
+// collision; a pair is tested only when at least one of its objects
 // carries a live Rigidbody3D (the moving side, e.g. a camera), so static scenery
 // never reports contacts against itself. Shapes are tested where their objects
 // are at the step; per step, a pair that starts to overlap gets onContactEnter,
 // a pair that keeps overlapping onContactStay (every step after the first).
 #pragma once
 
+#include <cmath>
+#include <optional>
 #include <set>
 #include <utility>
 #include <vector>
@@ -24,6 +27,17 @@ class PhysicsWorld3D : public System {
   static PhysicsWorld3D& of(Engine& engine);
 
   void fixedStep(Engine& engine, double dt) override;
+  // A tap at a canvas point: the nearest shape on the main camera's ray through it.
+  GameObject* pick(Engine& engine, Vec2 canvas) override;
+  int pickOrder() const override { return 0; }
+
+  struct Hit {
+    Collider3D* collider = nullptr;
+    float distance = 0;
+    Vec3 point;
+  };
+  // The nearest live shape the ray enters within `maxDistance` (triggers included).
+  std::optional<Hit> raycast(Vec3 origin, Vec3 direction, float maxDistance = INFINITY) const;
   void add(Collider3D& c);
   void remove(Collider3D& c);
 

@@ -27,29 +27,6 @@ std::string trim(std::string s) {
   return s;
 }
 
-// The router's current target point, read through the registry so that this
-// front end needs no compile-time knowledge of the game's components.
-bool missionPoint(Engine& engine, double& lat, double& lon) {
-  std::vector<GameObject*> stack = engine.roots();
-  while (!stack.empty()) {
-    GameObject* o = stack.back();
-    stack.pop_back();
-    if (Component* c = o->getComponent("SceneMgr"); c && c->type()) {
-      auto* fl = c->type()->field("_targetLat");
-      auto* fn = c->type()->field("_targetLon");
-      if (fl && fn) {
-        json a = fl->write(*c), b = fn->write(*c);
-        if (a.is_number() && b.is_number()) {
-          lat = a.get<double>(), lon = b.get<double>();
-          return true;
-        }
-      }
-    }
-    for (auto& ch : o->children()) stack.push_back(ch.get());
-  }
-  return false;
-}
-
 }  // namespace
 
 void DesktopSensors::configure(Engine& engine) {
@@ -105,52 +82,66 @@ void DesktopSensors::applyAccel(Engine& engine, double now) {
   a->set(g);
 }
 
-void DesktopSensors::toggleTags(Engine& engine) {
-  auto* tracker = engine.service<ArTracker>();
-  const ScriptCommandInfo* cmd = ScriptCommands::global().find("tag");
-  if (!tracker || !cmd) return;
+namespace {
+// Runs a play-script command's action inside the current frame (the runner's extra
+// frame is not played: the window is in the middle of one).
+StepResult runCommand(Engine& engine, ScriptLine line) {
+  const ScriptCommandInfo* cmd = ScriptCommands::global().find(line.command);
+  if (!cmd) return "no command " + line.command;
   struct Host : ScriptHost {
     Engine* e;
     Engine& engine() override { return *e; }
     void restart() override {}
   } host;
   host.e = &engine;
+  line.quoted.resize(line.args.size());
+  return cmd->run(host, line);
+}
+}  // namespace
+
+void DesktopSensors::toggleTags(Engine& engine) {
+  auto* tracker = engine.service<ArTracker>();
+  if (!tracker) return;
   for (auto& t : tags_) {
     if (!tracker->armed(t) && !tracker->tracked(t)) continue;
-    ScriptLine line{0, "tag", {t, tracker->tracked(t) ? "lost" : "seen"}, {false, false}};
-    cmd->run(host, line);
-    lastTag_ = t + " " + line.args[1];
+    std::string seen = tracker->tracked(t) ? "lost" : "seen";
+    if (!runCommand(engine, ScriptLine{0, "tag", {t, seen}, {}})) lastTag_ = t + " " + seen;
   }
 }
 
 bool DesktopSensors::key(Engine& engine, const std::string& name, bool shift) {
   double step = shift ? kBigStepMetres : kStepMetres;
+  // Location, gyroscope and tracker keys.
   if (name == "Up") move(engine, step, 0);
   else if (name == "Down") move(engine, -step, 0);
   else if (name == "Right") move(engine, 0, step);
   else if (name == "Left") move(engine, 0, -step);
   else if (name == "N") {
-    double lat, lon;
-    if (missionPoint(engine, lat, lon)) jump(engine, lat, lon);
+    if (auto err = runCommand(engine, ScriptLine{0, "goto", {"target"}, {}})) engine.log().write("N: " + *err);
   } else if (name == "P") {
-    if (points_.empty()) return true;
-    jump(engine, points_[nextPoint_ % points_.size()].first, points_[nextPoint_ % points_.size()].second);
-    ++nextPoint_;
+    if (!points_.empty()) {
+      jump(engine, points_[nextPoint_ % points_.size()].first, points_[nextPoint_ % points_.size()].second);
+      ++nextPoint_;
+    }
   } else if (name == "G") {
     if (auto* loc = dynamic_cast<ScriptedLocation*>(&engine.location())) loc->setEnabledByUser(!loc->isEnabledByUser());
-  } else if (name == "X") shakeUntil_ = now_ + kShakeSeconds;
-  else if (name == "I") pitch_ = std::min(90.0f, pitch_ + kTiltStepDegrees);
-  else if (name == "K") pitch_ = std::max(-90.0f, pitch_ - kTiltStepDegrees);
-  else if (name == "J") roll_ = std::max(-90.0f, roll_ - kTiltStepDegrees);
-  else if (name == "L") roll_ = std::min(90.0f, roll_ + kTiltStepDegrees);
-  else if (name == "U") pitch_ = 90, roll_ = 0;
-  else if (name == "F") pitch_ = 0, roll_ = 0;
-  else if (name == "R") {
+  } else if (name == "R") {
     yaw_ = lookPitch_ = 0;
     applyAttitude(engine);
-  } else if (name == "T") toggleTags(engine);
-  else return false;
-  applyAccel(engine, now_);
+  } else if (name == "T") {
+    toggleTags(engine);
+  } else {
+    // Accelerometer keys: written at once (and otherwise left to scripts).
+    if (name == "X") shakeUntil_ = now_ + kShakeSeconds;
+    else if (name == "I") pitch_ = std::min(90.0f, pitch_ + kTiltStepDegrees);
+    else if (name == "K") pitch_ = std::max(-90.0f, pitch_ - kTiltStepDegrees);
+    else if (name == "J") roll_ = std::max(-90.0f, roll_ - kTiltStepDegrees);
+    else if (name == "L") roll_ = std::min(90.0f, roll_ + kTiltStepDegrees);
+    else if (name == "U") pitch_ = 90, roll_ = 0;
+    else if (name == "F") pitch_ = 0, roll_ = 0;
+    else return false;
+    applyAccel(engine, now_);
+  }
   return true;
 }
 
@@ -163,7 +154,10 @@ void DesktopSensors::look(Engine& engine, float dx, float dy) {
 void DesktopSensors::update(Engine& engine, double now) {
   now_ = now;
   ++frame_;
-  applyAccel(engine, now);
+  // Only a shake writes every frame (and once more when it ends, back to the tilt):
+  // between the panel's keys the reading is left alone, so a script's `accel` holds.
+  if (now < shakeUntil_ || shaking_) applyAccel(engine, now);
+  shaking_ = now < shakeUntil_;
 }
 
 std::vector<std::string> DesktopSensors::describe(Engine& engine) const {

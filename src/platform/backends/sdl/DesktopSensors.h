@@ -29,7 +29,8 @@ class DesktopSensors {
   bool key(Engine& engine, const std::string& name, bool shift);
   // A drag of the look-around button, window pixels.
   void look(Engine& engine, float dx, float dy);
-  // Once per frame: the shake goes on, the accelerometer follows the tilt.
+  // Once per frame: a shake goes on. The panel's keys write the sensors when they
+  // are pressed and only then, so scripted `accel` / `gyro` readings hold between them.
   void update(Engine& engine, double now);
 
   // Lines for the side panel.
@@ -39,6 +40,9 @@ class DesktopSensors {
   void move(Engine& engine, double north, double east);
   void jump(Engine& engine, double latitude, double longitude);
   // Accelerometer reading for a tilt: pitch 0 = flat, 90 = upright; roll to the right.
+  // The reading is gravity's direction in the phone's axes (x to the right edge, y to
+  // the top edge, z out of the screen), in g: flat face up (0, 0, -1), upright
+  // (0, -1, 0), right edge down (1, 0, 0). Its length is 1 for every tilt.
   static Vec3 gravityFor(float pitchDegrees, float rollDegrees);
 
  private:
@@ -52,6 +56,7 @@ class DesktopSensors {
   float pitch_ = 0, roll_ = 0;      // tilt, degrees
   float yaw_ = 0, lookPitch_ = 0;   // gyroscope look-around, degrees
   double shakeUntil_ = -1;
+  bool shaking_ = false;
   double now_ = 0;
   long frame_ = 0;
   std::string lastTag_;

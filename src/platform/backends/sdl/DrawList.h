@@ -12,11 +12,14 @@ namespace horror {
 
 struct DrawItem {
   // "Fill" (a plain rectangle), "Image" (a picture), "Text" (one run of one line),
-  // "Caret", "Check", "SliderFill", "SliderHandle", "SayBox", "MenuChoice", "Video", "Sprite".
+  // "Caret", "Check", "SliderFill", "SliderHandle", "SayBox", "MenuChoice", "Video";
+  // of the world: "Mesh" (text: the mesh), "Sprite" (text: the picture), "Particles"
+  // (text: how many), each only while it is in view, its rect the covered bounds.
   std::string kind;
   std::string path;   // object path of the control that drew it
   std::string text;   // a run's text, an image's source, a menu choice's text
-  Rect rect;          // canvas pixels, y down
+  Rect rect;          // canvas pixels, y down (the bounds, when turned)
+  float angle = 0;    // radians, counter-clockwise: the control is drawn turned by it
   Color color;        // after tint and fades
   bool bold = false;
   int index = -1;     // menu choice index

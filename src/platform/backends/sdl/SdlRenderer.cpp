@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
+#include <vector>
 
 #include "platform/core/Engine.h"
 #include "platform/core/GameObject.h"
@@ -21,12 +23,12 @@
 #include "platform/components/ui/Slider.h"
 #include "platform/components/ui/Text.h"
 #include "platform/components/ui/Toggle.h"
+#include "platform/render/Primitives.h"
 
 namespace horror {
 
 namespace {
 
-Uint8 byte(float v) { return static_cast<Uint8>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f)); }
 Color mul(Color a, Color b) { return {a.r * b.r, a.g * b.g, a.b * b.b, a.a * b.a}; }
 
 // Looks of controls that the scene gives no picture of their own.
@@ -38,21 +40,48 @@ constexpr Color kPlaceholder{0.55f, 0.55f, 0.58f, 1};
 constexpr Color kDisabledTint{0.78f, 0.78f, 0.78f, 0.5f};
 constexpr Color kPressedTint{0.78f, 0.78f, 0.78f, 1};
 
+// The escape room's light: a dim ambient, and each light's colour times its intensity times this.
+constexpr Color kAmbient{0.22f, 0.22f, 0.25f, 1};
+constexpr float kLightGain = 2.5f;
+
 constexpr int kInputFontSize = 36;
 constexpr int kSayFontSize = 36;
 
 }  // namespace
 
-SdlRenderer::SdlRenderer(SDL_Renderer* renderer, FontSet& fonts, Log* log)
-    : renderer_(renderer), fonts_(fonts), log_(log) {}
+SdlRenderer::SdlRenderer(GlesDevice& device, FontSet& fonts, Log* log) : gl_(device), fonts_(fonts), log_(log) {
+  // A grey and magenta checkerboard: what a picture or mesh that is not there looks like.
+  const int n = 8;
+  std::vector<std::uint8_t> px(n * n * 4, 255);
+  for (int y = 0; y < n; ++y)
+    for (int x = 0; x < n; ++x) {
+      bool odd = ((x / 2) + (y / 2)) % 2 != 0;
+      std::uint8_t* p = &px[(y * n + x) * 4];
+      p[0] = odd ? 255 : 90, p[1] = odd ? 0 : 90, p[2] = odd ? 220 : 90;
+    }
+  placeholder_ = gl_.createTexture(px.data(), n, n, false);
+}
 
 SdlRenderer::~SdlRenderer() {
-  for (auto& [k, c] : text_)
-    if (c.texture) SDL_DestroyTexture(c.texture);
-  for (auto& [k, t] : pictures_)
-    if (t) SDL_DestroyTexture(t);
-  for (auto& [k, t] : downloads_)
-    if (t.second) SDL_DestroyTexture(t.second);
+  for (auto& [k, c] : text_) gl_.destroyTexture(c.texture);
+  for (auto& [k, t] : pictures_) gl_.destroyTexture(t);
+  for (auto& [k, t] : downloads_) gl_.destroyTexture(t.second);
+  gl_.destroyTexture(placeholder_);
+}
+
+Vec2 SdlRenderer::Placing::operator()(Vec2 p) const {
+  float dx = (p.x - from.x) * scale.x, dy = (p.y - from.y) * scale.y;
+  // Counter-clockwise on a y-down canvas.
+  return {to.x + dx * cos + dy * sin, to.y - dx * sin + dy * cos};
+}
+
+Rect SdlRenderer::Placing::bounds(Rect r) const {
+  if (identity()) return r;
+  Vec2 c[4] = {(*this)({r.x, r.y}), (*this)({r.x + r.w, r.y}), (*this)({r.x + r.w, r.y + r.h}),
+               (*this)({r.x, r.y + r.h})};
+  float x0 = c[0].x, x1 = c[0].x, y0 = c[0].y, y1 = c[0].y;
+  for (auto& p : c) x0 = std::min(x0, p.x), x1 = std::max(x1, p.x), y0 = std::min(y0, p.y), y1 = std::max(y1, p.y);
+  return {x0, y0, x1 - x0, y1 - y0};
 }
 
 void SdlRenderer::draw(Engine& engine, const CanvasView& view, const Overlay* overlay) {
@@ -60,34 +89,91 @@ void SdlRenderer::draw(Engine& engine, const CanvasView& view, const Overlay* ov
   view_ = view;
   ++frame_;
   list_.clear();
-  SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
-  SDL_Rect clip{static_cast<int>(std::lround(view.offsetX)), static_cast<int>(std::lround(view.offsetY)),
-                static_cast<int>(std::lround(kCanvasWidth * view.scale)),
-                static_cast<int>(std::lround(kCanvasHeight * view.scale))};
-  SDL_RenderSetClipRect(renderer_, &clip);
+  placing_ = {};
+  PixelRect canvas{static_cast<int>(std::lround(view.offsetX)), static_cast<int>(std::lround(view.offsetY)),
+                   static_cast<int>(std::lround(kCanvasWidth * view.scale)),
+                   static_cast<int>(std::lround(kCanvasHeight * view.scale))};
+  clip_ = canvas;
+  gl_.scissor(canvas);
+  drawWorld(engine);
   for (auto* root : engine.roots()) walk(*root);
+  placing_ = {};
   if (overlay) {
     Rect all{0, 0, kCanvasWidth, kCanvasHeight};
     fill(all, {0, 0, 0, 1});
     Rect shown = all;
-    if (SDL_Texture* t = overlay->picture.empty() ? nullptr : pictureTexture(overlay->picture)) {
-      int w = 0, h = 0;
-      SDL_QueryTexture(t, nullptr, nullptr, &w, &h);
-      float s = std::min(kCanvasWidth / static_cast<float>(w), kCanvasHeight / static_cast<float>(h));
-      shown = {(kCanvasWidth - w * s) / 2, (kCanvasHeight - h * s) / 2, w * s, h * s};
-      Vec2 p = view_.toWindow({shown.x, shown.y});
-      SDL_FRect dst{p.x, p.y, shown.w * view_.scale, shown.h * view_.scale};
-      SDL_RenderCopyF(renderer_, t, nullptr, &dst);
+    if (GlTexture* t = overlay->picture.empty() ? nullptr : pictureTexture(overlay->picture); t && *t) {
+      float s = std::min(kCanvasWidth / static_cast<float>(t->width), kCanvasHeight / static_cast<float>(t->height));
+      shown = {(kCanvasWidth - t->width * s) / 2, (kCanvasHeight - t->height * s) / 2, t->width * s, t->height * s};
+      blit(*t, shown, {0, 0, 1, 1}, {1, 1, 1, 1});
     }
     list_.add(DrawItem::of("Video", {}, overlay->label, shown, {1, 1, 1, 1}));
   }
-  SDL_RenderSetClipRect(renderer_, nullptr);
+  gl_.scissor(std::nullopt);
+  clip_.reset();
   evict();
+}
+
+void SdlRenderer::drawWorld(Engine& engine) {
+  WorldFrame f = WorldFrame::of(engine);
+  fill({0, 0, kCanvasWidth, kCanvasHeight}, f.view.background);
+  // A scene without lights shows its colours as they are; with lights, a dim
+  // ambient and each light's reach (the bulb of the escape room).
+  std::vector<PointLight> lights;
+  for (auto& l : f.lights)
+    if (l.intensity > 0)
+      lights.push_back({l.position, {l.color.r * l.intensity * kLightGain, l.color.g * l.intensity * kLightGain,
+                                     l.color.b * l.intensity * kLightGain, 1},
+                        l.range});
+  gl_.beginWorld(*clip_, f.view.viewProjection, !f.lights.empty(), kAmbient, lights);
+  const MeshData* cube = primitiveMesh("cube");
+  const MeshData* quad = primitiveMesh("quad");
+  for (auto& m : f.meshes) {
+    const GlTexture* main = nullptr;
+    const GlTexture* emission = nullptr;
+    if (!m.data) {
+      missing(*m.object, "mesh \"" + m.mesh + "\"");
+      main = &placeholder_;
+    } else {
+      if (m.mainTexture) main = assetTexture(*m.mainTexture, *m.object);
+      if (m.emission) emission = assetTexture(*m.emission, *m.object);
+    }
+    gl_.drawMesh(m.data ? *m.data : *cube, m.model, m.normal, m.data ? m.color : Color{1, 1, 1, 1}, main, emission);
+    if (!m.screen.empty()) list_.add(DrawItem::of("Mesh", m.object->path(), m.mesh, m.screen, m.color));
+  }
+  for (auto& s : f.sprites) {
+    const GlTexture* tex = s.sprite ? assetTexture(*s.sprite, *s.object) : nullptr;
+    gl_.drawMesh(*quad, s.model, Mat4{}, s.color, tex, nullptr, false, false);
+    if (!s.screen.empty())
+      list_.add(DrawItem::of("Sprite", s.object->path(), s.sprite ? s.sprite->path : std::string(), s.screen, s.color));
+  }
+  for (auto& p : f.particles) {
+    gl_.drawParticles(p.positions, p.radius, p.color);
+    float x0 = kCanvasWidth, y0 = kCanvasHeight, x1 = 0, y1 = 0;
+    for (Vec3 c : p.positions)
+      if (auto at = f.view.toCanvas(c))
+        x0 = std::min(x0, at->x), y0 = std::min(y0, at->y), x1 = std::max(x1, at->x), y1 = std::max(y1, at->y);
+    if (x1 >= x0 && y1 >= y0)
+      list_.add(DrawItem::of("Particles", p.object->path(), std::to_string(p.positions.size()),
+                             {x0, y0, x1 - x0, y1 - y0}, p.color));
+  }
+  gl_.endWorld();
+  gl_.scissor(clip_);
 }
 
 void SdlRenderer::walk(const GameObject& o) {
   if (!o.activeInHierarchy()) return;
   const Image* image = o.getComponent<Image>();
+  placing_ = {};
+  if (!o.transform.rect.empty()) {
+    ControlPlacement p = placeControl(o, o.transform.rect);
+    Rect r = o.transform.rect;
+    placing_.from = {r.x + r.w / 2, r.y + r.h / 2};
+    placing_.to = p.centre;
+    placing_.scale = {r.w > 0 ? p.size.x / r.w : 1, r.h > 0 ? p.size.y / r.h : 1};
+    placing_.cos = std::cos(p.angle), placing_.sin = std::sin(p.angle);
+    if (p.angle == 0) placing_.cos = 1, placing_.sin = 0;
+  }
   for (auto& c : o.components()) {
     if (!c->isLive()) continue;
     Component* comp = c.get();
@@ -127,12 +213,14 @@ Color SdlRenderer::tintFor(const GameObject& o) const {
   return {1, 1, 1, 1};
 }
 
-void SdlRenderer::fill(Rect r, Color c) {
-  Vec2 p = view_.toWindow({r.x, r.y});
-  SDL_FRect fr{p.x, p.y, r.w * view_.scale, r.h * view_.scale};
-  SDL_SetRenderDrawColor(renderer_, byte(c.r), byte(c.g), byte(c.b), byte(c.a));
-  SDL_RenderFillRectF(renderer_, &fr);
+void SdlRenderer::blit(const GlTexture& t, Rect r, Rect src, Color c) {
+  Vec2 corners[4] = {view_.toWindow(placing_({r.x, r.y})), view_.toWindow(placing_({r.x + r.w, r.y})),
+                     view_.toWindow(placing_({r.x + r.w, r.y + r.h})), view_.toWindow(placing_({r.x, r.y + r.h}))};
+  Vec2 uv[4] = {{src.x, src.y}, {src.x + src.w, src.y}, {src.x + src.w, src.y + src.h}, {src.x, src.y + src.h}};
+  gl_.quad(corners, uv, t ? &t : nullptr, c);
 }
+
+void SdlRenderer::fill(Rect r, Color c) { blit(GlTexture{}, r, {0, 0, 1, 1}, c); }
 
 void SdlRenderer::outline(Rect r, Color c, float width) {
   fill({r.x, r.y, r.w, width}, c);
@@ -142,40 +230,64 @@ void SdlRenderer::outline(Rect r, Color c, float width) {
 }
 
 void SdlRenderer::triangle(Vec2 a, Vec2 b, Vec2 c, Color color) {
-  SDL_Color col{byte(color.r), byte(color.g), byte(color.b), byte(color.a)};
-  SDL_Vertex v[3];
-  Vec2 pts[3] = {view_.toWindow(a), view_.toWindow(b), view_.toWindow(c)};
-  for (int i = 0; i < 3; ++i) v[i] = SDL_Vertex{{pts[i].x, pts[i].y}, col, {0, 0}};
-  SDL_RenderGeometry(renderer_, nullptr, v, 3, nullptr, 0);
+  gl_.triangle(view_.toWindow(placing_(a)), view_.toWindow(placing_(b)), view_.toWindow(placing_(c)), color);
 }
 
-SDL_Texture* SdlRenderer::pictureTexture(const std::string& file) {
-  if (auto it = pictures_.find(file); it != pictures_.end()) return it->second;
-  SDL_Texture* t = IMG_LoadTexture(renderer_, file.c_str());
-  if (!t && log_) log_->write("picture not loaded: " + file + " (" + IMG_GetError() + ")");
-  if (t) SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
-  pictures_[file] = t;  // a failure is remembered, so it is reported once
+GlTexture SdlRenderer::fromSurface(SDL_Surface* s) {
+  if (!s) return {};
+  SDL_Surface* rgba = SDL_ConvertSurfaceFormat(s, SDL_PIXELFORMAT_RGBA32, 0);
+  if (!rgba) return {};
+  std::vector<std::uint8_t> px(static_cast<std::size_t>(rgba->w) * rgba->h * 4);
+  SDL_LockSurface(rgba);
+  for (int y = 0; y < rgba->h; ++y)
+    std::memcpy(&px[static_cast<std::size_t>(y) * rgba->w * 4], static_cast<const std::uint8_t*>(rgba->pixels) + y * rgba->pitch,
+                static_cast<std::size_t>(rgba->w) * 4);
+  SDL_UnlockSurface(rgba);
+  GlTexture t = gl_.createTexture(px.data(), rgba->w, rgba->h);
+  SDL_FreeSurface(rgba);
   return t;
 }
 
-SDL_Texture* SdlRenderer::downloadedTexture(const std::shared_ptr<Texture>& tex) {
+GlTexture* SdlRenderer::pictureTexture(const std::string& file) {
+  if (auto it = pictures_.find(file); it != pictures_.end()) return &it->second;
+  SDL_Surface* s = IMG_Load(file.c_str());
+  GlTexture t = fromSurface(s);
+  if (s) SDL_FreeSurface(s);
+  return &(pictures_[file] = t);  // a failure is remembered, so the file is tried once
+}
+
+void SdlRenderer::missing(const GameObject& o, const std::string& what) {
+  std::string key = o.path() + "|" + what;
+  if (!reported_.insert(key).second) return;
+  if (log_) log_->write(o.path() + ": " + what + " does not exist; drawn as a placeholder");
+}
+
+const GlTexture* SdlRenderer::assetTexture(const Asset& a, const GameObject& o) {
+  GlTexture* t = a.resolved.empty() ? nullptr : pictureTexture(a.resolved.string());
+  if (t && *t) return t;
+  missing(o, "picture \"" + a.path + "\"");
+  return &placeholder_;
+}
+
+GlTexture* SdlRenderer::downloadedTexture(const std::shared_ptr<Texture>& tex) {
   auto it = downloads_.find(tex.get());
-  if (it != downloads_.end() && it->second.first.lock() == tex) return it->second.second;
+  if (it != downloads_.end() && it->second.first.lock() == tex) return &it->second.second;
   if (it != downloads_.end()) {
-    if (it->second.second) SDL_DestroyTexture(it->second.second);
+    gl_.destroyTexture(it->second.second);
     downloads_.erase(it);
   }
-  SDL_Texture* t = nullptr;
+  GlTexture t;
   if (tex->width > 0 && tex->height > 0 &&
-      tex->rgba.size() >= static_cast<std::size_t>(tex->width) * tex->height * 4) {
-    t = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC, tex->width, tex->height);
-    if (t) {
-      SDL_UpdateTexture(t, nullptr, tex->rgba.data(), tex->width * 4);
-      SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
-    }
-  }
+      tex->rgba.size() >= static_cast<std::size_t>(tex->width) * tex->height * 4)
+    t = gl_.createTexture(tex->rgba.data(), tex->width, tex->height);
   downloads_[tex.get()] = {tex, t};
-  return t;
+  return &downloads_[tex.get()].second;
+}
+
+DrawItem SdlRenderer::item(std::string kind, const GameObject& o, std::string text, Rect r, Color c) const {
+  DrawItem i = DrawItem::of(std::move(kind), o.path(), std::move(text), placing_.bounds(r), c);
+  if (!placing_.identity()) i.angle = std::atan2(placing_.sin, placing_.cos);
+  return i;
 }
 
 void SdlRenderer::drawImage(const GameObject& o, const Image& img) {
@@ -183,28 +295,20 @@ void SdlRenderer::drawImage(const GameObject& o, const Image& img) {
   if (r.empty()) return;
   Color c = mul(img.color, tintFor(o));
   float amount = std::clamp(img.fillAmount, 0.0f, 1.0f);
-  SDL_Texture* t = nullptr;
-  if (img.texture()) t = downloadedTexture(img.texture());
-  else if (!img.sprite.resolved.empty()) t = pictureTexture(img.sprite.resolved.string());
+  const GlTexture* t = nullptr;
+  if (img.texture()) {
+    t = downloadedTexture(img.texture());
+    if (!*t) t = nullptr;
+  } else if (!img.sprite.empty()) {
+    t = assetTexture(img.sprite, o);
+  }
   // Filled horizontally from the left edge: the gauges of the game grow to the right.
   Rect shown{r.x, r.y, r.w * amount, r.h};
-  if (amount <= 0) {
-    list_.add(DrawItem::of(t ? "Image" : "Fill", o.path(), img.source(), shown, c));
-    return;
+  if (amount > 0) {
+    if (t) blit(*t, shown, {0, 0, amount, 1}, c);
+    else fill(shown, c);
   }
-  if (t) {
-    int w = 0, h = 0;
-    SDL_QueryTexture(t, nullptr, nullptr, &w, &h);
-    SDL_Rect src{0, 0, std::max(1, static_cast<int>(std::lround(w * amount))), h};
-    Vec2 p = view_.toWindow({shown.x, shown.y});
-    SDL_FRect dst{p.x, p.y, shown.w * view_.scale, shown.h * view_.scale};
-    SDL_SetTextureColorMod(t, byte(c.r), byte(c.g), byte(c.b));
-    SDL_SetTextureAlphaMod(t, byte(c.a));
-    SDL_RenderCopyF(renderer_, t, &src, &dst);
-  } else {
-    fill(shown, c);
-  }
-  list_.add(DrawItem::of(t ? "Image" : "Fill", o.path(), img.source(), shown, c));
+  list_.add(item(t ? "Image" : "Fill", o, img.source(), shown, c));
 }
 
 SdlRenderer::Cached* SdlRenderer::textTexture(const std::string& text, int pixels, bool bold, bool italic) {
@@ -219,10 +323,9 @@ SdlRenderer::Cached* SdlRenderer::textTexture(const std::string& text, int pixel
   SDL_Surface* s = TTF_RenderUTF8_Blended(font, text.c_str(), SDL_Color{255, 255, 255, 255});
   Cached c;
   if (s) {
-    c.texture = SDL_CreateTextureFromSurface(renderer_, s);
+    c.texture = fromSurface(s);
     c.w = s->w, c.h = s->h;
     SDL_FreeSurface(s);
-    if (c.texture) SDL_SetTextureBlendMode(c.texture, SDL_BLENDMODE_BLEND);
   }
   c.used = frame_;
   return &(text_[key] = c);
@@ -233,7 +336,7 @@ void SdlRenderer::evict() {
   if (text_.size() < 512) return;
   for (auto it = text_.begin(); it != text_.end();) {
     if (frame_ - it->second.used > 60) {
-      if (it->second.texture) SDL_DestroyTexture(it->second.texture);
+      gl_.destroyTexture(it->second.texture);
       it = text_.erase(it);
     } else {
       ++it;
@@ -274,16 +377,11 @@ void SdlRenderer::drawText(const GameObject& o, const std::string& rich, Rect bo
       Cached* tex = textTexture(run.text, px, run.style.bold, run.style.italic);
       Rect r{x0 + run.x, y + (line.height - (tex ? tex->h / view_.scale : 0)), run.width,
              tex ? tex->h / view_.scale : line.height};
-      if (tex && tex->texture) {
-        Vec2 p = view_.toWindow({r.x, r.y});
-        SDL_FRect dst{p.x, p.y, static_cast<float>(tex->w), static_cast<float>(tex->h)};
-        SDL_SetTextureColorMod(tex->texture, byte(c.r), byte(c.g), byte(c.b));
-        SDL_SetTextureAlphaMod(tex->texture, byte(c.a));
-        SDL_RenderCopyF(renderer_, tex->texture, nullptr, &dst);
-      }
-      DrawItem item = DrawItem::of("Text", o.path(), run.text, r, c);
-      item.bold = run.style.bold;
-      list_.add(std::move(item));
+      if (tex && tex->texture)
+        blit(tex->texture, {r.x, r.y, tex->w / view_.scale, tex->h / view_.scale}, {0, 0, 1, 1}, c);
+      DrawItem drawn = item("Text", o, run.text, r, c);
+      drawn.bold = run.style.bold;
+      list_.add(std::move(drawn));
     }
     y += line.height;
   }
@@ -295,7 +393,7 @@ void SdlRenderer::drawButtonFallback(const GameObject& o) {
   Color t = tintFor(o);
   fill(r, mul({0.22f, 0.08f, 0.08f, 1}, t));
   outline(r, mul(kEdge, t));
-  list_.add(DrawItem::of("Fill", o.path(), {}, r, mul({0.22f, 0.08f, 0.08f, 1}, t)));
+  list_.add(item("Fill", o, {}, r, mul({0.22f, 0.08f, 0.08f, 1}, t)));
 }
 
 void SdlRenderer::drawInput(const GameObject& o, const InputField& f) {
@@ -309,14 +407,16 @@ void SdlRenderer::drawInput(const GameObject& o, const InputField& f) {
   float pad = 16;
   Rect inner{r.x + pad, r.y, r.w - 2 * pad, r.h};
   int size = std::min(kInputFontSize, static_cast<int>(r.h * 0.6f));
-  SDL_Rect clip;
-  SDL_RenderGetClipRect(renderer_, &clip);
-  Vec2 a = view_.toWindow({inner.x, inner.y});
-  SDL_Rect fieldClip{static_cast<int>(a.x), static_cast<int>(a.y), static_cast<int>(inner.w * view_.scale) + 4,
-                     static_cast<int>(inner.h * view_.scale)};
-  SDL_Rect both;
-  SDL_IntersectRect(&clip, &fieldClip, &both);
-  SDL_RenderSetClipRect(renderer_, &both);
+  std::optional<PixelRect> clip = clip_;
+  Vec2 a = view_.toWindow(placing_({inner.x, inner.y}));
+  PixelRect both{static_cast<int>(a.x), static_cast<int>(a.y), static_cast<int>(inner.w * view_.scale) + 4,
+                 static_cast<int>(inner.h * view_.scale)};
+  if (clip) {
+    int x1 = std::min(both.x + both.w, clip->x + clip->w), y1 = std::min(both.y + both.h, clip->y + clip->h);
+    both.x = std::max(both.x, clip->x), both.y = std::max(both.y, clip->y);
+    both.w = std::max(0, x1 - both.x), both.h = std::max(0, y1 - both.y);
+  }
+  gl_.scissor(both);
   // The typed text is shown as typed: tags in it are not interpreted.
   auto plainRun = [&](const std::string& text, float x, Color c, bool italic) {
     TextStyle s;
@@ -324,14 +424,9 @@ void SdlRenderer::drawInput(const GameObject& o, const InputField& f) {
     Vec2 m = measure(text, s, size);
     float y = inner.y + (inner.h - m.y) / 2;
     int px = std::max(1, static_cast<int>(std::lround(size * view_.scale)));
-    if (Cached* tex = text.empty() ? nullptr : textTexture(text, px, false, italic); tex && tex->texture) {
-      Vec2 p = view_.toWindow({x, y});
-      SDL_FRect dst{p.x, p.y, static_cast<float>(tex->w), static_cast<float>(tex->h)};
-      SDL_SetTextureColorMod(tex->texture, byte(c.r), byte(c.g), byte(c.b));
-      SDL_SetTextureAlphaMod(tex->texture, byte(c.a));
-      SDL_RenderCopyF(renderer_, tex->texture, nullptr, &dst);
-    }
-    if (!text.empty()) list_.add(DrawItem::of("Text", o.path(), text, {x, y, m.x, m.y}, c));
+    if (Cached* tex = text.empty() ? nullptr : textTexture(text, px, false, italic); tex && tex->texture)
+      blit(tex->texture, {x, y, tex->w / view_.scale, tex->h / view_.scale}, {0, 0, 1, 1}, c);
+    if (!text.empty()) list_.add(item("Text", o, text, {x, y, m.x, m.y}, c));
     return Rect{x, y, m.x, m.y};
   };
   // Long texts scroll so that the end (where the caret is) stays in view.
@@ -356,9 +451,9 @@ void SdlRenderer::drawInput(const GameObject& o, const InputField& f) {
     bool on = !engine_ || std::fmod(engine_->clock().time(), 1.0) < 0.5;
     Rect caret{caretX + 1, inner.y + (inner.h - lineH) / 2, 3, lineH};
     if (on) fill(caret, {1, 1, 1, 1});
-    list_.add(DrawItem::of("Caret", o.path(), on ? "on" : "off", caret, {1, 1, 1, 1}));
+    list_.add(item("Caret", o, on ? "on" : "off", caret, {1, 1, 1, 1}));
   }
-  SDL_RenderSetClipRect(renderer_, &clip);
+  gl_.scissor(clip);
 }
 
 void SdlRenderer::drawToggle(const GameObject& o, const Toggle& tg) {
@@ -369,11 +464,11 @@ void SdlRenderer::drawToggle(const GameObject& o, const Toggle& tg) {
   Rect box{r.x, r.y + (r.h - side) / 2, side, side};
   fill(box, mul(kPanel, t));
   outline(box, mul(kEdge, t), 3);
-  list_.add(DrawItem::of("Fill", o.path(), {}, box, mul(kPanel, t)));
+  list_.add(item("Fill", o, {}, box, mul(kPanel, t)));
   if (tg.isOn) {
     Rect mark{box.x + side * 0.22f, box.y + side * 0.22f, side * 0.56f, side * 0.56f};
     fill(mark, mul(kAccent, t));
-    list_.add(DrawItem::of("Check", o.path(), "on", mark, mul(kAccent, t)));
+    list_.add(item("Check", o, "on", mark, mul(kAccent, t)));
   }
 }
 
@@ -387,11 +482,11 @@ void SdlRenderer::drawSlider(const GameObject& o, const Slider& s) {
   fill(track, mul({0.25f, 0.25f, 0.28f, 1}, t));
   Rect filled{track.x, track.y, track.w * n, track.h};
   fill(filled, mul(kAccent, t));
-  list_.add(DrawItem::of("SliderFill", o.path(), {}, filled, mul(kAccent, t)));
+  list_.add(item("SliderFill", o, {}, filled, mul(kAccent, t)));
   float side = std::min(r.h, 44.0f);
   Rect handle{r.x + r.w * n - side / 2, r.y + (r.h - side) / 2, side, side};
   fill(handle, mul({0.92f, 0.92f, 0.92f, 1}, t));
-  list_.add(DrawItem::of("SliderHandle", o.path(), {}, handle, mul({0.92f, 0.92f, 0.92f, 1}, t)));
+  list_.add(item("SliderHandle", o, {}, handle, mul({0.92f, 0.92f, 0.92f, 1}, t)));
 }
 
 void SdlRenderer::drawSay(const GameObject& o, const SayDialog& d) {
@@ -399,7 +494,7 @@ void SdlRenderer::drawSay(const GameObject& o, const SayDialog& d) {
   Rect r = o.transform.rect.empty() ? Rect{20, 900, 680, 320} : o.transform.rect;
   fill(r, {0, 0, 0, 0.82f});
   outline(r, kAccent, 3);
-  DrawItem box = DrawItem::of("SayBox", o.path(), d.line(), r, {0, 0, 0, 0.82f});
+  DrawItem box = item("SayBox", o, d.line(), r, {0, 0, 0, 0.82f});
   list_.add(std::move(box));
   float top = r.y + 20;
   if (!d.character().empty()) {
@@ -427,9 +522,9 @@ void SdlRenderer::drawMenu(const GameObject& o, const MenuDialog& m) {
     Color bg{0.16f, 0.05f, 0.05f, 1};
     fill(c, bg);
     outline(c, kEdge);
-    DrawItem item = DrawItem::of("MenuChoice", o.path(), m.choices()[i], c, bg);
-    item.index = i;
-    list_.add(std::move(item));
+    DrawItem choice = item("MenuChoice", o, m.choices()[i], c, bg);
+    choice.index = i;
+    list_.add(std::move(choice));
     drawText(o, m.choices()[i], c, 36, {1, 1, 1, 1}, "center", true, true);
   }
 }
@@ -438,10 +533,10 @@ void SdlRenderer::drawLabel(const std::string& text, float x, float y, int pixel
   if (text.empty()) return;
   Cached* tex = textTexture(text, pixels, false, false);
   if (!tex || !tex->texture) return;
-  SDL_FRect dst{x, y, static_cast<float>(tex->w), static_cast<float>(tex->h)};
-  SDL_SetTextureColorMod(tex->texture, byte(color.r), byte(color.g), byte(color.b));
-  SDL_SetTextureAlphaMod(tex->texture, byte(color.a));
-  SDL_RenderCopyF(renderer_, tex->texture, nullptr, &dst);
+  float w = static_cast<float>(tex->w), h = static_cast<float>(tex->h);
+  Vec2 corners[4] = {{x, y}, {x + w, y}, {x + w, y + h}, {x, y + h}};
+  Vec2 uv[4] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+  gl_.quad(corners, uv, &tex->texture, color);
 }
 
 }  // namespace horror

@@ -1,24 +1,30 @@
-// Draws the controls of the loaded scene (and the persistent objects) with an SDL
-// renderer, in hierarchy order, and records each drawing in a DrawList.
+// Draws the whole frame of the loaded scene (and the persistent objects) through
+// the GL device: the camera's background, the 3D world, the 2D world, then the
+// controls in hierarchy order, each with its parents' rotation and scale; records
+// each drawing in a DrawList. Pictures come through SDL_image, texts through SDL_ttf.
 #pragma once
 
 #include <cstdint>
 #include <map>
+#include <optional>
+#include <set>
 #include <memory>
 #include <string>
 #include <unordered_map>
 
 #include "platform/services/Math.h"
+#include "platform/backends/gles/GlesDevice.h"
 #include "platform/backends/sdl/DrawList.h"
-#include "platform/backends/sdl/RichText.h"
+#include "platform/core/RichText.h"
+#include "platform/render/WorldFrame.h"
 
-struct SDL_Renderer;
-struct SDL_Texture;
+struct SDL_Surface;
 
 namespace horror {
 
 class Engine;
 class FontSet;
+struct Asset;
 class GameObject;
 class Log;
 struct Texture;
@@ -39,12 +45,12 @@ struct Overlay {
 
 class SdlRenderer {
  public:
-  SdlRenderer(SDL_Renderer* renderer, FontSet& fonts, Log* log);
+  SdlRenderer(GlesDevice& device, FontSet& fonts, Log* log);
   ~SdlRenderer();
   SdlRenderer(const SdlRenderer&) = delete;
   SdlRenderer& operator=(const SdlRenderer&) = delete;
 
-  // Draws the canvas into the view (the caller clears and presents).
+  // Draws the canvas into the view (the caller begins the frame and presents).
   void draw(Engine& engine, const CanvasView& view, const Overlay* overlay = nullptr);
   const DrawList& drawList() const { return list_; }
 
@@ -60,10 +66,20 @@ class SdlRenderer {
 
  private:
   struct Cached {
-    SDL_Texture* texture = nullptr;
+    GlTexture texture;
     int w = 0, h = 0;
     std::int64_t used = 0;
   };
+  // Rest canvas coordinates of the control being drawn to where it is drawn.
+  struct Placing {
+    Vec2 from, to;  // rest centre, drawn centre
+    Vec2 scale{1, 1};
+    float cos = 1, sin = 0;
+    Vec2 operator()(Vec2 p) const;
+    Rect bounds(Rect r) const;
+    bool identity() const { return from == to && scale == Vec2{1, 1} && sin == 0 && cos == 1; }
+  };
+  void drawWorld(Engine& engine);
   void walk(const GameObject& o);
   void drawImage(const GameObject& o, const class Image& img);
   void drawText(const GameObject& o, const std::string& rich, Rect box, int fontSize, Color base,
@@ -74,27 +90,39 @@ class SdlRenderer {
   void drawSlider(const GameObject& o, const class Slider& s);
   void drawSay(const GameObject& o, const class SayDialog& d);
   void drawMenu(const GameObject& o, const class MenuDialog& m);
+  // A draw-list entry for a control, at its drawn place.
+  DrawItem item(std::string kind, const GameObject& o, std::string text, Rect r, Color c) const;
   void fill(Rect r, Color c);
   void outline(Rect r, Color c, float width = 2);
   void triangle(Vec2 a, Vec2 b, Vec2 c, Color color);
+  // A texture over a canvas rectangle (its `src` part, in 0..1), through the placing.
+  void blit(const GlTexture& t, Rect dst, Rect src, Color c);
   Color tintFor(const GameObject& o) const;
   Cached* textTexture(const std::string& text, int pixels, bool bold, bool italic);
-  SDL_Texture* pictureTexture(const std::string& file);
-  SDL_Texture* downloadedTexture(const std::shared_ptr<Texture>& t);
+  GlTexture* pictureTexture(const std::string& file);
+  // The picture of an asset, or the placeholder (reported once per object and asset).
+  const GlTexture* assetTexture(const Asset& a, const GameObject& o);
+  GlTexture* downloadedTexture(const std::shared_ptr<Texture>& t);
+  GlTexture fromSurface(SDL_Surface* s);
+  void missing(const GameObject& o, const std::string& what);
   void evict();
 
-  SDL_Renderer* renderer_;
+  GlesDevice& gl_;
   FontSet& fonts_;
   Log* log_;
   Engine* engine_ = nullptr;
   CanvasView view_;
+  Placing placing_;
+  std::optional<PixelRect> clip_;
   DrawList list_;
   std::string composition_;
   const GameObject* pressed_ = nullptr;
   std::int64_t frame_ = 0;
   std::unordered_map<std::string, Cached> text_;
-  std::map<std::string, SDL_Texture*> pictures_;
-  std::map<const Texture*, std::pair<std::weak_ptr<Texture>, SDL_Texture*>> downloads_;
+  std::map<std::string, GlTexture> pictures_;  // an id of 0: the file did not load
+  std::map<const Texture*, std::pair<std::weak_ptr<Texture>, GlTexture>> downloads_;
+  GlTexture placeholder_;
+  std::set<std::string> reported_;
 };
 
 }  // namespace horror

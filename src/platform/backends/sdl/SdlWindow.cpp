@@ -1,5 +1,6 @@
 #include "platform/backends/sdl/SdlWindow.h"
 
+#include <cstdlib>
 #include <cstring>
 
 #include <SDL2/SDL.h>
@@ -56,18 +57,19 @@ void forEachLive(Engine& engine, F&& fn) {
 SdlWindow::SdlWindow(SdlWindowOptions options) : options_(std::move(options)) {}
 
 SdlWindow::~SdlWindow() {
+  if (context_) SDL_GL_MakeCurrent(window_, context_);
   renderer_.reset();
+  gl_.reset();
   audio_.reset();
-  if (sdl_) SDL_DestroyRenderer(sdl_);
+  if (context_) SDL_GL_DeleteContext(context_);
   if (window_) SDL_DestroyWindow(window_);
   if (videoInit_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
 std::optional<std::string> SdlWindow::open(Engine& engine) {
   if (window_) return std::nullopt;
-  // The software renderer draws into the window's own surface; without this SDL
-  // would copy that surface through an OpenGL context (Mesa's, under Xvfb).
-  if (options_.software) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  // Mesa's software rasteriser, whatever GPU the machine has (the same pixels everywhere).
+  if (options_.software) setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return std::string("SDL video: ") + SDL_GetError();
   videoInit_ = true;
   if (auto err = fonts_.open()) return err;
@@ -79,16 +81,26 @@ std::optional<std::string> SdlWindow::open(Engine& engine) {
   float s = std::min({1.0f, static_cast<float>(usable.h - 40) / screenH_,
                       static_cast<float>(usable.w - panel) / screenW_});
   s = std::max(s, 0.2f);
-  Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | (options_.hidden ? SDL_WINDOW_HIDDEN : SDL_WINDOW_SHOWN);
+  // OpenGL ES 3.0, as WebGL 2 offers it in a browser, with a depth buffer for the 3D world.
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
+  SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+  SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+  Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI |
+                 (options_.hidden ? SDL_WINDOW_HIDDEN : SDL_WINDOW_SHOWN);
   window_ = SDL_CreateWindow(options_.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                              static_cast<int>(screenW_ * s) + panel, static_cast<int>(screenH_ * s), flags);
   if (!window_) return std::string("SDL window: ") + SDL_GetError();
-  if (!options_.software) sdl_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
-  if (!sdl_) sdl_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
-  if (!sdl_) return std::string("SDL renderer: ") + SDL_GetError();
+  context_ = SDL_GL_CreateContext(window_);
+  if (!context_) return std::string("OpenGL ES 3.0 context: ") + SDL_GetError();
+  SDL_GL_MakeCurrent(window_, context_);
+  SDL_GL_SetSwapInterval(options_.software ? 0 : 1);
+  gl_ = std::make_unique<GlesDevice>();
+  if (auto err = gl_->init()) return "OpenGL ES: " + *err;
   // Text input runs only while a field has the keyboard (it brings up the input method).
   SDL_StopTextInput();
-  renderer_ = std::make_unique<SdlRenderer>(sdl_, fonts_, &engine.log());
+  renderer_ = std::make_unique<SdlRenderer>(*gl_, fonts_, &engine.log());
   audio_ = std::make_shared<SdlAudio>(engine.scenePaths(), &engine.log());
   if (options_.audio) audio_->open();
   video_ = std::make_shared<SdlVideo>(engine.scenePaths());
@@ -116,7 +128,7 @@ void SdlWindow::layout(Engine& engine) {
     SDL_SetWindowSize(window_, std::max(1, h * screenW_ / std::max(1, screenH_)) + panel, h);
   }
   int w = 0, h = 0;
-  SDL_GetRendererOutputSize(sdl_, &w, &h);
+  drawableSize(w, h);
   int winW = 0;
   SDL_GetWindowSize(window_, &winW, nullptr);
   float dpi = winW > 0 ? static_cast<float>(w) / winW : 1;
@@ -125,6 +137,8 @@ void SdlWindow::layout(Engine& engine) {
   view_.offsetX = std::floor((area - kCanvasWidth * view_.scale) / 2);
   view_.offsetY = std::floor((h - kCanvasHeight * view_.scale) / 2);
 }
+
+void SdlWindow::drawableSize(int& w, int& h) const { SDL_GL_GetDrawableSize(window_, &w, &h); }
 
 Vec2 SdlWindow::toScreen(Engine& engine, Vec2 c) const {
   // Touches are in screen pixels with the origin at the bottom left, as on phones.
@@ -237,8 +251,8 @@ void SdlWindow::handle(Engine& engine, const SDL_Event& e) {
       // Touch screens send both finger and mouse events; the finger events count.
       Uint32 which = e.type == SDL_MOUSEMOTION ? e.motion.which : e.button.which;
       if (which == SDL_TOUCH_MOUSEID) break;
-      int dpiW = 0, winW = 0;
-      SDL_GetRendererOutputSize(sdl_, &dpiW, nullptr);
+      int dpiW = 0, dpiH = 0, winW = 0;
+      drawableSize(dpiW, dpiH);
       SDL_GetWindowSize(window_, &winW, nullptr);
       float dpi = winW > 0 ? static_cast<float>(dpiW) / winW : 1;
       if (e.type == SDL_MOUSEMOTION) {
@@ -262,7 +276,7 @@ void SdlWindow::handle(Engine& engine, const SDL_Event& e) {
     case SDL_FINGERMOTION:
     case SDL_FINGERUP: {
       int w = 0, h = 0;
-      SDL_GetRendererOutputSize(sdl_, &w, &h);
+      drawableSize(w, h);
       Vec2 c = view_.toCanvas({e.tfinger.x * w, e.tfinger.y * h});
       auto it = std::find_if(fingers_.begin(), fingers_.end(), [&](auto& f) { return f.first == e.tfinger.fingerId; });
       if (e.type == SDL_FINGERDOWN) {
@@ -333,9 +347,10 @@ void SdlWindow::handle(Engine& engine, const SDL_Event& e) {
 
 void SdlWindow::draw(Engine& engine) {
   layout(engine);
-  SDL_SetRenderDrawColor(sdl_, 0, 0, 0, 255);
-  SDL_RenderSetClipRect(sdl_, nullptr);
-  SDL_RenderClear(sdl_);
+  SDL_GL_MakeCurrent(window_, context_);
+  int w = 0, h = 0;
+  drawableSize(w, h);
+  gl_->beginFrame(w, h, {0, 0, 0, 1});
   std::optional<Overlay> overlay;
   if (video_)
     if (auto f = video_->current(engine.clock().time())) overlay = Overlay{f->picture, f->clip};
@@ -345,14 +360,12 @@ void SdlWindow::draw(Engine& engine) {
 
 void SdlWindow::drawPanel(Engine& engine) {
   int w = 0, h = 0;
-  SDL_GetRendererOutputSize(sdl_, &w, &h);
+  drawableSize(w, h);
   int winW = 0;
   SDL_GetWindowSize(window_, &winW, nullptr);
   float dpi = winW > 0 ? static_cast<float>(w) / winW : 1;
   float x0 = w - kPanelWidth * dpi;
-  SDL_FRect bg{x0, 0, kPanelWidth * dpi, static_cast<float>(h)};
-  SDL_SetRenderDrawColor(sdl_, 24, 24, 28, 255);
-  SDL_RenderFillRectF(sdl_, &bg);
+  gl_->fill({static_cast<int>(x0), 0, static_cast<int>(kPanelWidth * dpi) + 1, h}, {24 / 255.0f, 24 / 255.0f, 28 / 255.0f, 1});
   int px = static_cast<int>(16 * dpi);
   float y = 12 * dpi, step = 24 * dpi;
   renderer_->drawLabel("scene " + engine.activeSceneName(), x0 + 12 * dpi, y, px, {1, 0.6f, 0.6f, 1});
@@ -380,7 +393,7 @@ void SdlWindow::render(Engine& engine) {
   pendingShots_.clear();
   for (auto& s : shots)
     if (auto err = writePng(s)) engine.log().write("screenshot failed: " + *err);
-  SDL_RenderPresent(sdl_);
+  SDL_GL_SwapWindow(window_);
   inFrame_ = false;
 }
 
@@ -434,12 +447,12 @@ SdlWindow::Picture SdlWindow::grab() {
 
 SdlWindow::Picture SdlWindow::grabDrawn() {
   Picture p;
-  SDL_Rect r{static_cast<int>(view_.offsetX), static_cast<int>(view_.offsetY),
-             static_cast<int>(std::lround(kCanvasWidth * view_.scale)),
-             static_cast<int>(std::lround(kCanvasHeight * view_.scale))};
+  PixelRect r{static_cast<int>(std::lround(view_.offsetX)), static_cast<int>(std::lround(view_.offsetY)),
+              static_cast<int>(std::lround(kCanvasWidth * view_.scale)),
+              static_cast<int>(std::lround(kCanvasHeight * view_.scale))};
   p.width = r.w, p.height = r.h;
-  p.rgba.resize(static_cast<std::size_t>(r.w) * r.h * 4);
-  if (SDL_RenderReadPixels(sdl_, &r, SDL_PIXELFORMAT_RGBA32, p.rgba.data(), r.w * 4) != 0) p.rgba.clear();
+  p.rgba = gl_->readPixels(r);
+  if (p.rgba.empty()) p.width = p.height = 0;
   return p;
 }
 

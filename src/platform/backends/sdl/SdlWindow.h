@@ -18,10 +18,10 @@
 #include "platform/backends/sdl/DesktopSensors.h"
 #include "platform/backends/sdl/DrawList.h"
 #include "platform/backends/sdl/FontSet.h"
+#include "platform/backends/gles/GlesDevice.h"
 #include "platform/backends/sdl/SdlRenderer.h"
 
 struct SDL_Window;
-struct SDL_Renderer;
 union SDL_Event;
 
 namespace horror {
@@ -30,7 +30,7 @@ class SdlAudio;
 class SdlVideo;
 
 struct SdlWindowOptions {
-  bool software = false;   // the software renderer (tests, benchmarks, Xvfb)
+  bool software = false;   // Mesa's software OpenGL (tests, benchmarks, Xvfb)
   bool hidden = false;     // no window on screen (still drawn and captured)
   bool panel = true;       // the sensor panel beside the canvas (F1 toggles it)
   bool audio = true;       // open the sound device
@@ -94,8 +94,11 @@ class SdlWindow : public System, public ScreenCapture, public std::enable_shared
   std::optional<std::string> writePng(const std::filesystem::path& png);
 
   SdlWindowOptions options_;
+  void drawableSize(int& w, int& h) const;
+
   SDL_Window* window_ = nullptr;
-  SDL_Renderer* sdl_ = nullptr;
+  void* context_ = nullptr;  // the OpenGL ES context
+  std::unique_ptr<GlesDevice> gl_;
   bool videoInit_ = false;
   FontSet fonts_;
   std::unique_ptr<SdlRenderer> renderer_;

@@ -8,8 +8,6 @@
 #include <sstream>
 
 #include <httplib.h>
-#include <openssl/crypto.h>
-#include <openssl/evp.h>
 
 namespace horror {
 
@@ -61,13 +59,6 @@ bool endsWith(std::string_view s, std::string_view suffix) {
   return s.size() >= suffix.size() && s.substr(s.size() - suffix.size()) == suffix;
 }
 
-std::string digest(const std::string& s) {
-  unsigned char md[EVP_MAX_MD_SIZE];
-  unsigned int n = 0;
-  EVP_Digest(s.data(), s.size(), md, &n, EVP_sha256(), nullptr);
-  return std::string(reinterpret_cast<char*>(md), n);
-}
-
 std::string contentTypeFor(const fs::path& p) {
   auto ext = p.extension().string();
   std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return std::tolower(c); });
@@ -81,9 +72,14 @@ std::string contentTypeFor(const fs::path& p) {
 }
 
 bool isWrite(const std::string& m) { return m == "PUT" || m == "POST" || m == "PATCH" || m == "DELETE"; }
+
+// The root and the code indexes list every course's code: only the operator reads them whole.
+bool isIndexNode(const std::vector<std::string>& path) {
+  return path.empty() || (path.size() == 1 && (path[0] == "secret_code" || path[0] == "admin_secret_code"));
+}
 }  // namespace
 
-CourseServer::CourseServer(Config config) : config_(std::move(config)) {}
+CourseServer::CourseServer(Config config) : config_(std::move(config)), token_(config_.token, config_.bindAddress) {}
 
 CourseServer::~CourseServer() { stop(); }
 
@@ -202,11 +198,20 @@ std::string CourseServer::logPath(const std::string& rawPath) {
   return clean;
 }
 
-bool CourseServer::authorized(const std::multimap<std::string, std::string>& query) const {
+namespace {
+std::optional<std::string_view> credential(const std::multimap<std::string, std::string>& query) {
   auto it = query.find("auth");
-  if (it == query.end()) return false;
-  // Comparing digests keeps the time independent of where, and whether in length, they differ.
-  return CRYPTO_memcmp(digest(it->second).data(), digest(config_.token).data(), 32) == 0;
+  if (it == query.end()) return std::nullopt;
+  return it->second;
+}
+}  // namespace
+
+bool CourseServer::authorized(const std::multimap<std::string, std::string>& query) const {
+  return token_.matches(credential(query));
+}
+
+bool CourseServer::operatorRequest(const std::multimap<std::string, std::string>& query) const {
+  return token_.admits(credential(query));
 }
 
 CourseServer::Response CourseServer::handle(const std::string& method, const std::string& rawPath,
@@ -228,6 +233,7 @@ CourseServer::Response CourseServer::handle(const std::string& method, const std
       path.push_back(std::move(*key));
     }
     if (auto e = DatabaseTree::checkPath(path)) return error(400, "invalid path: " + *e);
+    if (method == "GET" && isIndexNode(path) && !operatorRequest(query)) return error(401, "Permission denied");
     return handleData(method, path, query, body);
   } catch (...) {
     return error(500, "internal error");

@@ -10,7 +10,10 @@
 //   GET    /<file path>                 a file below the static folder (pictures)
 //
 // Rule breaks answer 400 with {"error": "..."} and store nothing. With a token set,
-// writes (or reads and writes) need `?auth=<token>`, else 401. One log line per
+// writes (or reads and writes) need `?auth=<token>`, else 401. Reads of the root and
+// of the code indexes "secret_code" and "admin_secret_code" themselves (shallow or
+// not) are the operator's (ServerToken: the token; with none set, any request on a
+// loopback bind and none elsewhere), else 401; their children stay open to all. One log line per
 // request: method, path (keys below "secret_code" and "admin_secret_code" masked,
 // as they are players' and operators' codes) and status; never the query or body.
 //
@@ -32,6 +35,7 @@
 
 #include "platform/services/PushKeyGenerator.h"
 #include "platform/backends/localdb/DatabaseTree.h"
+#include "platform/backends/server/ServerToken.h"
 
 namespace httplib {
 class Server;
@@ -96,11 +100,13 @@ class CourseServer {
                       const std::multimap<std::string, std::string>& query, const std::string& body);
   Response handleFile(const std::string& rawPath);
   bool authorized(const std::multimap<std::string, std::string>& query) const;
+  bool operatorRequest(const std::multimap<std::string, std::string>& query) const;
   // Stores under the exclusive lock and saves; undoes the change when it cannot be saved.
   std::optional<std::string> commit(const std::vector<std::vector<std::string>>& paths, std::vector<json> values);
   void writeLog(std::string_view line) const;
 
   Config config_;
+  ServerToken token_;
   std::shared_mutex treeMutex_;
   DatabaseTree tree_;
   bool loaded_ = false;

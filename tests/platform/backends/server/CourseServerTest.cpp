@@ -31,13 +31,14 @@ TEST(CourseServerHandler, RulesOfTheHostedDatabase) {
     std::string answer;  // empty: not checked
   } steps[] = {
       {"missing is null", "GET", "/owner.json", {}, "", 200, "null"},
-      {"root of an empty tree", "GET", "/.json", {}, "", 200, "null"},
+      {"root of an empty tree", "GET", "/.json", auth, "", 200, "null"},
       {"put answers the value", "PUT", "/owner.json", auth, R"({"isSkip":"false","age":"19"})", 200,
        R"({"age":"19","isSkip":"false"})"},
       {"read back", "GET", "/owner/isSkip.json", {}, "", 200, R"("false")"},
       {"encoded keys", "PUT", "/pacakge/k/set/Mission%201/title1.json", auth, R"("넌센스 미션")", 200, ""},
       {"encoded read", "GET", "/pacakge/k/set/Mission%201.json", {}, "", 200, R"({"title1":"넌센스 미션"})"},
-      {"shallow", "GET", "/.json", {{"shallow", "true"}}, "", 200, R"({"owner":true,"pacakge":true})"},
+      {"shallow", "GET", "/.json", {{"shallow", "true"}, {"auth", "s3cret"}}, "", 200,
+       R"({"owner":true,"pacakge":true})"},
       {"shallow of values", "GET", "/owner.json", {{"shallow", "true"}}, "", 200, R"({"age":"19","isSkip":"false"})"},
       {"shallow of a leaf", "GET", "/owner/age.json", {{"shallow", "true"}}, "", 200, R"("19")"},
       {"write without token", "PUT", "/owner/age.json", {}, R"("20")", 401, ""},
@@ -103,6 +104,59 @@ TEST(CourseServerHandler, TokenGuardsReadsInThatMode) {
   EXPECT_EQ(server.handle("GET", "/owner.json", {}, "").status, 401);
   EXPECT_EQ(server.handle("GET", "/owner.json", {{"auth", "t"}}, "").status, 200);
   EXPECT_EQ(server.handle("GET", "/owner.json", {{"auth", "tt"}}, "").status, 401);
+}
+
+// The root and the code indexes list every course's code: read whole only with the
+// token, in every spelling of their paths; a code's own entry stays open to all.
+TEST(CourseServerHandler, IndexNodesAreReadOnlyWithTheToken) {
+  const std::string tree = R"({"owner":{"isSkip":"true"},"secret_code":{"abc":"pk"},"admin_secret_code":{"op":"pk"}})";
+  const char* indexes[] = {"/.json", "/secret_code.json", "/admin_secret_code.json", "/secret_code/.json",
+                           "//secret_code.json", "/%73ecret_code.json", "/admin_secret_code//.json"};
+  struct Setup {
+    const char* what;
+    CourseServer::Config config;
+    Query operatorQuery;  // what the operator sends
+    bool openWithout;     // index reads answered without a credential
+  } setups[] = {
+      {"token set", {.token = "s3cret"}, {{"auth", "s3cret"}}, false},
+      {"token set, reads guarded too", {.token = "s3cret", .tokenMode = CourseServer::TokenMode::ReadsAndWrites},
+       {{"auth", "s3cret"}}, false},
+      {"no token, loopback (rehearsal)", {.bindAddress = "127.0.0.1"}, {}, true},
+      {"no token, venue network", {.bindAddress = "0.0.0.0"}, {}, false},
+  };
+  for (auto& setup : setups) {
+    SCOPED_TRACE(setup.what);
+    setup.config.log = [](std::string_view) {};
+    CourseServer server(setup.config);
+    Query withToken = setup.operatorQuery;
+    withToken.insert({"auth", "s3cret"});
+    ASSERT_EQ(server.handle("PUT", "/.json", withToken, tree).status, 200);
+    for (const char* path : indexes) {
+      for (bool shallow : {false, true}) {
+        Query none, op = setup.operatorQuery, wrong{{"auth", "s3cre"}};
+        for (Query* q : {&none, &op, &wrong})
+          if (shallow) q->insert({"shallow", "true"});
+        const bool hasToken = !setup.config.token.empty();
+        EXPECT_EQ(server.handle("GET", path, none, "").status, setup.openWithout ? 200 : 401) << path << shallow;
+        EXPECT_EQ(server.handle("GET", path, wrong, "").status, setup.openWithout ? 200 : 401) << path << shallow;
+        if (hasToken || setup.openWithout) {
+          auto r = server.handle("GET", path, op, "");
+          EXPECT_EQ(r.status, 200) << path << shallow;
+          EXPECT_NE(r.body, "null") << path << shallow;
+        }
+      }
+    }
+    // A code's own entry: open to every phone (unless every read is guarded).
+    const bool childOpen = setup.config.tokenMode == CourseServer::TokenMode::Writes;
+    auto entry = server.handle("GET", "/secret_code/abc.json", {}, "");
+    EXPECT_EQ(entry.status, childOpen ? 200 : 401);
+    if (childOpen) {
+      EXPECT_EQ(entry.body, R"("pk")");
+    }
+    EXPECT_EQ(server.handle("GET", "/secret_code/nope.json", {}, "").body, childOpen ? "null" : R"({"error":"Permission denied"})");
+    EXPECT_EQ(server.handle("GET", "/admin_secret_code/op.json", {{"shallow", "true"}}, "").status, childOpen ? 200 : 401);
+    EXPECT_EQ(server.handle("GET", "/owner.json", {}, "").status, childOpen ? 200 : 401);
+  }
 }
 
 TEST(CourseServerHandler, OversizedBodyIs413) {

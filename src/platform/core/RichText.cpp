@@ -1,4 +1,4 @@
-#include "platform/backends/sdl/RichText.h"
+#include "platform/core/RichText.h"
 
 #include <cstdlib>
 #include <map>

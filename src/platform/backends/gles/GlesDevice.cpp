@@ -1,0 +1,397 @@
+#include "platform/backends/gles/GlesDevice.h"
+
+#include <GLES3/gl3.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/render/Primitives.h"
+
+namespace horror {
+
+namespace {
+
+const char* kWorldVertex = R"(#version 300 es
+layout(location = 0) in vec3 aPos;
+layout(location = 1) in vec3 aNormal;
+layout(location = 2) in vec2 aUv;
+uniform mat4 uMvp;
+uniform mat4 uModel;
+uniform mat4 uNormal;
+out vec3 vWorld;
+out vec3 vNormal;
+out vec2 vUv;
+void main() {
+  vWorld = (uModel * vec4(aPos, 1.0)).xyz;
+  vNormal = mat3(uNormal) * aNormal;
+  vUv = aUv;
+  gl_Position = uMvp * vec4(aPos, 1.0);
+}
+)";
+
+// Two-sided diffuse lighting: the room is seen from inside its boxes.
+const char* kWorldFragment = R"(#version 300 es
+precision mediump float;
+in vec3 vWorld;
+in vec3 vNormal;
+in vec2 vUv;
+uniform vec4 uColor;
+uniform sampler2D uMain;
+uniform sampler2D uEmission;
+uniform int uHasEmission;
+uniform int uLit;
+uniform vec3 uAmbient;
+uniform int uLightCount;
+uniform vec3 uLightPos[4];
+uniform vec3 uLightColor[4];
+uniform float uLightRange[4];
+out vec4 frag;
+void main() {
+  vec4 base = uColor * texture(uMain, vUv);
+  vec3 light = vec3(1.0);
+  if (uLit == 1) {
+    light = uAmbient;
+    vec3 n = normalize(vNormal);
+    for (int i = 0; i < 4; ++i) {
+      if (i >= uLightCount) break;
+      vec3 d = uLightPos[i] - vWorld;
+      float dist = max(length(d), 1e-4);
+      float fall = clamp(1.0 - dist / uLightRange[i], 0.0, 1.0);
+      light += uLightColor[i] * abs(dot(n, d / dist)) * fall * fall;
+    }
+  }
+  vec3 rgb = base.rgb * light;
+  if (uHasEmission == 1) rgb += texture(uEmission, vUv).rgb;
+  frag = vec4(rgb, base.a);
+}
+)";
+
+const char* kFlatVertex = R"(#version 300 es
+layout(location = 0) in vec2 aPos;
+layout(location = 1) in vec2 aUv;
+uniform vec2 uScreen;
+out vec2 vUv;
+void main() {
+  vUv = aUv;
+  gl_Position = vec4(aPos.x / uScreen.x * 2.0 - 1.0, 1.0 - aPos.y / uScreen.y * 2.0, 0.0, 1.0);
+}
+)";
+
+const char* kFlatFragment = R"(#version 300 es
+precision mediump float;
+in vec2 vUv;
+uniform sampler2D uTex;
+uniform vec4 uColor;
+out vec4 frag;
+void main() { frag = uColor * texture(uTex, vUv); }
+)";
+
+unsigned compile(unsigned kind, const char* src, std::string& log) {
+  unsigned s = glCreateShader(kind);
+  glShaderSource(s, 1, &src, nullptr);
+  glCompileShader(s);
+  GLint ok = 0;
+  glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
+  if (!ok) {
+    char buf[1024] = {};
+    glGetShaderInfoLog(s, sizeof buf, nullptr, buf);
+    log += buf;
+    glDeleteShader(s);
+    return 0;
+  }
+  return s;
+}
+
+unsigned program(const char* vs, const char* fs, std::string& log) {
+  unsigned v = compile(GL_VERTEX_SHADER, vs, log), f = compile(GL_FRAGMENT_SHADER, fs, log);
+  if (!v || !f) return 0;
+  unsigned p = glCreateProgram();
+  glAttachShader(p, v);
+  glAttachShader(p, f);
+  glLinkProgram(p);
+  glDeleteShader(v);
+  glDeleteShader(f);
+  GLint ok = 0;
+  glGetProgramiv(p, GL_LINK_STATUS, &ok);
+  if (!ok) {
+    char buf[1024] = {};
+    glGetProgramInfoLog(p, sizeof buf, nullptr, buf);
+    log += buf;
+    glDeleteProgram(p);
+    return 0;
+  }
+  return p;
+}
+
+int loc(unsigned p, const char* name) { return glGetUniformLocation(p, name); }
+
+void setColor(unsigned p, const char* name, Color c) { glUniform4f(loc(p, name), c.r, c.g, c.b, c.a); }
+
+}  // namespace
+
+GlesDevice::~GlesDevice() {
+  for (auto& [k, m] : meshes_) {
+    glDeleteVertexArrays(1, &m.vao);
+    glDeleteBuffers(1, &m.vbo);
+    glDeleteBuffers(1, &m.ibo);
+  }
+  if (quadVao_) glDeleteVertexArrays(1, &quadVao_), glDeleteBuffers(1, &quadVbo_);
+  if (dotVao_) glDeleteVertexArrays(1, &dotVao_), glDeleteBuffers(1, &dotVbo_);
+  destroyTexture(white_);
+  destroyTexture(dot_);
+  if (world_) glDeleteProgram(world_);
+  if (flat_) glDeleteProgram(flat_);
+}
+
+std::optional<std::string> GlesDevice::init() {
+  std::string log;
+  world_ = program(kWorldVertex, kWorldFragment, log);
+  flat_ = program(kFlatVertex, kFlatFragment, log);
+  if (!world_ || !flat_) return "shaders: " + log;
+  const std::uint8_t white[4] = {255, 255, 255, 255};
+  white_ = createTexture(white, 1, 1, false);
+  // A soft-edged disc for particles.
+  const int n = 32;
+  std::vector<std::uint8_t> disc(n * n * 4, 255);
+  for (int y = 0; y < n; ++y)
+    for (int x = 0; x < n; ++x) {
+      float dx = (x + 0.5f) / n * 2 - 1, dy = (y + 0.5f) / n * 2 - 1;
+      float a = std::clamp((1 - std::sqrt(dx * dx + dy * dy)) * n / 2, 0.0f, 1.0f);
+      disc[(y * n + x) * 4 + 3] = static_cast<std::uint8_t>(a * 255);
+    }
+  dot_ = createTexture(disc.data(), n, n, true);
+  for (auto* vao : {&quadVao_, &dotVao_}) {
+    unsigned* vbo = vao == &quadVao_ ? &quadVbo_ : &dotVbo_;
+    glGenVertexArrays(1, vao);
+    glGenBuffers(1, vbo);
+    glBindVertexArray(*vao);
+    glBindBuffer(GL_ARRAY_BUFFER, *vbo);
+    if (vao == &quadVao_) {
+      glEnableVertexAttribArray(0);
+      glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 4 * sizeof(float), nullptr);
+      glEnableVertexAttribArray(1);
+      glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, 4 * sizeof(float), reinterpret_cast<void*>(2 * sizeof(float)));
+    } else {
+      // Same layout as meshes: position, normal, uv.
+      glEnableVertexAttribArray(0);
+      glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, 8 * sizeof(float), nullptr);
+      glEnableVertexAttribArray(1);
+      glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, 8 * sizeof(float), reinterpret_cast<void*>(3 * sizeof(float)));
+      glEnableVertexAttribArray(2);
+      glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, 8 * sizeof(float), reinterpret_cast<void*>(6 * sizeof(float)));
+    }
+  }
+  glBindVertexArray(0);
+  GLenum err = glGetError();
+  if (err != GL_NO_ERROR) return "GL error " + std::to_string(err) + " while setting up";
+  return std::nullopt;
+}
+
+void GlesDevice::beginFrame(int width, int height, Color clear) {
+  width_ = width, height_ = height;
+  glViewport(0, 0, width, height);
+  glDisable(GL_SCISSOR_TEST);
+  glDisable(GL_CULL_FACE);
+  glDepthMask(GL_TRUE);
+  glClearColor(clear.r, clear.g, clear.b, clear.a);
+  glClearDepthf(1);
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  glEnable(GL_BLEND);
+  glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+}
+
+void GlesDevice::scissor(std::optional<PixelRect> r) {
+  if (!r) {
+    glDisable(GL_SCISSOR_TEST);
+    return;
+  }
+  glEnable(GL_SCISSOR_TEST);
+  glScissor(r->x, height_ - r->y - r->h, std::max(0, r->w), std::max(0, r->h));
+}
+
+void GlesDevice::fill(PixelRect r, Color c) {
+  Vec2 corners[4] = {{float(r.x), float(r.y)}, {float(r.x + r.w), float(r.y)}, {float(r.x + r.w), float(r.y + r.h)},
+                     {float(r.x), float(r.y + r.h)}};
+  Vec2 uv[4] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+  quad(corners, uv, nullptr, c);
+}
+
+GlTexture GlesDevice::createTexture(const std::uint8_t* rgba, int width, int height, bool smooth) {
+  GlTexture t;
+  if (width <= 0 || height <= 0 || !rgba) return t;
+  glGenTextures(1, &t.id);
+  glBindTexture(GL_TEXTURE_2D, t.id);
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
+  GLint filter = smooth ? GL_LINEAR : GL_NEAREST;
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+  t.width = width, t.height = height;
+  return t;
+}
+
+void GlesDevice::destroyTexture(GlTexture& t) {
+  if (t.id) glDeleteTextures(1, &t.id);
+  t = {};
+}
+
+const GlesDevice::GpuMesh& GlesDevice::upload(const MeshData& m) {
+  auto it = meshes_.find(&m);
+  if (it != meshes_.end()) return it->second;
+  GpuMesh g;
+  glGenVertexArrays(1, &g.vao);
+  glGenBuffers(1, &g.vbo);
+  glGenBuffers(1, &g.ibo);
+  glBindVertexArray(g.vao);
+  glBindBuffer(GL_ARRAY_BUFFER, g.vbo);
+  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(m.vertices.size() * sizeof(MeshData::Vertex)),
+               m.vertices.data(), GL_STATIC_DRAW);
+  glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, g.ibo);
+  glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(m.indices.size() * sizeof(std::uint16_t)),
+               m.indices.data(), GL_STATIC_DRAW);
+  const auto stride = static_cast<GLsizei>(sizeof(MeshData::Vertex));
+  glEnableVertexAttribArray(0);
+  glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(MeshData::Vertex, position)));
+  glEnableVertexAttribArray(1);
+  glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(MeshData::Vertex, normal)));
+  glEnableVertexAttribArray(2);
+  glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(MeshData::Vertex, uv)));
+  glBindVertexArray(0);
+  g.count = static_cast<int>(m.indices.size());
+  return meshes_[&m] = g;
+}
+
+void GlesDevice::beginWorld(PixelRect vp, const Mat4& viewProjection, bool lit, Color ambient,
+                            const std::vector<PointLight>& lights) {
+  viewProjection_ = viewProjection;
+  glViewport(vp.x, height_ - vp.y - vp.h, vp.w, vp.h);
+  glUseProgram(world_);
+  glUniform1i(loc(world_, "uMain"), 0);
+  glUniform1i(loc(world_, "uEmission"), 1);
+  lit_ = lit;
+  glUniform3f(loc(world_, "uAmbient"), ambient.r, ambient.g, ambient.b);
+  int n = std::min<int>(kMaxLights, static_cast<int>(lights.size()));
+  glUniform1i(loc(world_, "uLightCount"), n);
+  for (int i = 0; i < n; ++i) {
+    std::string k = "[" + std::to_string(i) + "]";
+    const PointLight& l = lights[static_cast<std::size_t>(i)];
+    glUniform3f(loc(world_, ("uLightPos" + k).c_str()), l.position.x, l.position.y, l.position.z);
+    glUniform3f(loc(world_, ("uLightColor" + k).c_str()), l.color.r, l.color.g, l.color.b);
+    glUniform1f(loc(world_, ("uLightRange" + k).c_str()), std::max(l.range, 1e-3f));
+  }
+  glClear(GL_DEPTH_BUFFER_BIT);
+}
+
+void GlesDevice::drawMesh(const MeshData& mesh, const Mat4& model, const Mat4& normal, Color color,
+                          const GlTexture* main, const GlTexture* emission, bool depthTest, bool shaded) {
+  const GpuMesh& g = upload(mesh);
+  if (depthTest) {
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LEQUAL);
+  } else {
+    glDisable(GL_DEPTH_TEST);
+  }
+  Mat4 mvp = viewProjection_ * model;
+  glUniformMatrix4fv(loc(world_, "uMvp"), 1, GL_FALSE, mvp.m);
+  glUniformMatrix4fv(loc(world_, "uModel"), 1, GL_FALSE, model.m);
+  glUniformMatrix4fv(loc(world_, "uNormal"), 1, GL_FALSE, normal.m);
+  setColor(world_, "uColor", color);
+  glUniform1i(loc(world_, "uLit"), lit_ && shaded ? 1 : 0);
+  glActiveTexture(GL_TEXTURE0);
+  glBindTexture(GL_TEXTURE_2D, main && *main ? main->id : white_.id);
+  glUniform1i(loc(world_, "uHasEmission"), emission && *emission ? 1 : 0);
+  glActiveTexture(GL_TEXTURE1);
+  glBindTexture(GL_TEXTURE_2D, emission && *emission ? emission->id : white_.id);
+  glActiveTexture(GL_TEXTURE0);
+  glBindVertexArray(g.vao);
+  glDrawElements(GL_TRIANGLES, g.count, GL_UNSIGNED_SHORT, nullptr);
+  glBindVertexArray(0);
+}
+
+void GlesDevice::drawParticles(const std::vector<Vec3>& centres, float radius, Color color) {
+  if (centres.empty()) return;
+  scratch_.clear();
+  const float corner[6][2] = {{-1, 1}, {1, 1}, {1, -1}, {-1, 1}, {1, -1}, {-1, -1}};
+  for (Vec3 c : centres)
+    for (auto& k : corner) {
+      float v[8] = {c.x + k[0] * radius, c.y + k[1] * radius, c.z, 0, 0, -1, (k[0] + 1) / 2, (1 - k[1]) / 2};
+      scratch_.insert(scratch_.end(), v, v + 8);
+    }
+  glDisable(GL_DEPTH_TEST);
+  Mat4 identity;
+  glUniformMatrix4fv(loc(world_, "uMvp"), 1, GL_FALSE, viewProjection_.m);
+  glUniformMatrix4fv(loc(world_, "uModel"), 1, GL_FALSE, identity.m);
+  glUniformMatrix4fv(loc(world_, "uNormal"), 1, GL_FALSE, identity.m);
+  setColor(world_, "uColor", color);
+  glUniform1i(loc(world_, "uHasEmission"), 0);
+  glUniform1i(loc(world_, "uLit"), 0);
+  glActiveTexture(GL_TEXTURE0);
+  glBindTexture(GL_TEXTURE_2D, dot_.id);
+  glBindVertexArray(dotVao_);
+  glBindBuffer(GL_ARRAY_BUFFER, dotVbo_);
+  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(scratch_.size() * sizeof(float)), scratch_.data(),
+               GL_STREAM_DRAW);
+  glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(centres.size() * 6));
+  glBindVertexArray(0);
+}
+
+void GlesDevice::endWorld() {
+  glDisable(GL_DEPTH_TEST);
+  glViewport(0, 0, width_, height_);
+}
+
+void GlesDevice::use2D() {
+  glUseProgram(flat_);
+  glUniform2f(loc(flat_, "uScreen"), static_cast<float>(std::max(1, width_)), static_cast<float>(std::max(1, height_)));
+  glUniform1i(loc(flat_, "uTex"), 0);
+  glDisable(GL_DEPTH_TEST);
+}
+
+void GlesDevice::quad(const Vec2 corners[4], const Vec2 uv[4], const GlTexture* texture, Color color) {
+  use2D();
+  setColor(flat_, "uColor", color);
+  glActiveTexture(GL_TEXTURE0);
+  glBindTexture(GL_TEXTURE_2D, texture && *texture ? texture->id : white_.id);
+  float v[6 * 4];
+  const int order[6] = {0, 1, 2, 0, 2, 3};
+  for (int i = 0; i < 6; ++i) {
+    v[i * 4 + 0] = corners[order[i]].x, v[i * 4 + 1] = corners[order[i]].y;
+    v[i * 4 + 2] = uv[order[i]].x, v[i * 4 + 3] = uv[order[i]].y;
+  }
+  glBindVertexArray(quadVao_);
+  glBindBuffer(GL_ARRAY_BUFFER, quadVbo_);
+  glBufferData(GL_ARRAY_BUFFER, sizeof v, v, GL_STREAM_DRAW);
+  glDrawArrays(GL_TRIANGLES, 0, 6);
+  glBindVertexArray(0);
+}
+
+void GlesDevice::triangle(Vec2 a, Vec2 b, Vec2 c, Color color) {
+  use2D();
+  setColor(flat_, "uColor", color);
+  glActiveTexture(GL_TEXTURE0);
+  glBindTexture(GL_TEXTURE_2D, white_.id);
+  float v[12] = {a.x, a.y, 0, 0, b.x, b.y, 0, 0, c.x, c.y, 0, 0};
+  glBindVertexArray(quadVao_);
+  glBindBuffer(GL_ARRAY_BUFFER, quadVbo_);
+  glBufferData(GL_ARRAY_BUFFER, sizeof v, v, GL_STREAM_DRAW);
+  glDrawArrays(GL_TRIANGLES, 0, 3);
+  glBindVertexArray(0);
+}
+
+std::vector<std::uint8_t> GlesDevice::readPixels(PixelRect r) {
+  std::vector<std::uint8_t> out;
+  if (r.w <= 0 || r.h <= 0) return out;
+  std::vector<std::uint8_t> up(static_cast<std::size_t>(r.w) * r.h * 4);
+  glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  glReadPixels(r.x, height_ - r.y - r.h, r.w, r.h, GL_RGBA, GL_UNSIGNED_BYTE, up.data());
+  if (glGetError() != GL_NO_ERROR) return out;
+  out.resize(up.size());
+  const std::size_t row = static_cast<std::size_t>(r.w) * 4;
+  for (int y = 0; y < r.h; ++y)
+    std::copy_n(&up[static_cast<std::size_t>(r.h - 1 - y) * row], row, &out[static_cast<std::size_t>(y) * row]);
+  return out;
+}
+
+}  // namespace horror
