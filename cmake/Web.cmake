@@ -28,6 +28,14 @@ foreach(target nlohmann_json::nlohmann_json CLI11::CLI11 stb)
   set_target_properties(${target} PROPERTIES INTERFACE_INCLUDE_DIRECTORIES "${HORROR_WEB_SYSROOT}/include")
 endforeach()
 
+# SDL2 and its companions (window, GL context, input, text, pictures, sound), static,
+# each before what it builds on.
+add_library(web_sdl INTERFACE IMPORTED GLOBAL)
+set_target_properties(web_sdl PROPERTIES INTERFACE_INCLUDE_DIRECTORIES "${HORROR_WEB_SYSROOT}/include")
+foreach(lib SDL2_ttf freetype SDL2_mixer SDL2_image SDL2)
+  set_property(TARGET web_sdl APPEND PROPERTY INTERFACE_LINK_LIBRARIES "${HORROR_WEB_SYSROOT}/lib/lib${lib}.a")
+endforeach()
+
 # Node runs the script runner: emscripten 3.1.6 loads its .wasm with fetch() when there
 # is one, and Node's fetch() takes no file paths.
 set(HORROR_NODE node --no-experimental-fetch)

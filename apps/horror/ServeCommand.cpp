@@ -18,6 +18,7 @@
 #include "ServeCommand.h"
 
 #include "CommandLine.h"
+#include "WebPage.h"
 
 #include <atomic>
 #include <chrono>
@@ -49,6 +50,7 @@ struct ServeOptions {
   std::string staticDir;
   std::string settingsFile;
   std::string otpSecrets;
+  std::string page;
 };
 
 // The path part of an address ("http://host:1/otp/" -> "/otp"), "" for the root.
@@ -133,7 +135,12 @@ int serve(const ServeOptions& o) {
   const std::string otpBase = pathOf(settings.get("operator_base_url"));
 
   CourseServer::Config config;
-  config.mountFirst = [&otp, otpBase](httplib::Server& http) { otp.mount(http, otpBase); };
+  const std::filesystem::path page = o.page.empty() ? defaultWebPageFolder() : std::filesystem::path(o.page);
+  std::string pageNote;
+  config.mountFirst = [&otp, otpBase, page, &pageNote](httplib::Server& http) {
+    pageNote = mountWebPage(http, page);
+    otp.mount(http, otpBase);
+  };
   config.dataFile = file;
   config.port = o.port;
   config.bindAddress = o.bind;
@@ -153,7 +160,7 @@ int serve(const ServeOptions& o) {
                     : " (token required for writes" +
                           std::string(config.tokenMode == CourseServer::TokenMode::ReadsAndWrites ? " and reads)"
                                                                                                   : ")"))
-            << made << std::endl;
+            << made << (pageNote.empty() ? "; the web page at /" : "; " + pageNote) << std::endl;
   std::signal(SIGINT, onStopSignal);
   std::signal(SIGTERM, onStopSignal);
   while (!stopRequested.load()) std::this_thread::sleep_for(std::chrono::milliseconds(100));
@@ -172,6 +179,7 @@ void addServeCommand(CLI::App& app) {
   cmd->add_option("--static", o->staticDir, "Folder of files served by path (default: the game's data/www)");
   cmd->add_option("--settings", o->settingsFile,
                   "Settings file (server_token, server_guard_reads, image_base_url, operator_base_url, otp_...)");
+  cmd->add_option("--page", o->page, "Folder of the web build's page, served at / (default: build/web/apps/web/page)");
   cmd->add_option("--otp-secrets", o->otpSecrets, "File of one-time-code secrets, one `venue = BASE32` per line");
   cmd->callback([o] {
     if (int rc = serve(*o); rc != 0) throw CLI::RuntimeError(rc);
