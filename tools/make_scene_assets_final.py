@@ -78,6 +78,123 @@ def paper(x, y):
     return (225, 215, 180, 255)
 
 
+# A 3 x 5 pixel font for the few digits and letters the room's pictures carry.
+GLYPHS = {
+    "0": ["###", "#.#", "#.#", "#.#", "###"], "1": [".#.", "##.", ".#.", ".#.", "###"],
+    "4": ["#.#", "#.#", "###", "..#", "..#"], "7": ["###", "..#", ".#.", ".#.", ".#."],
+    "9": ["###", "#.#", "###", "..#", "###"], "C": ["###", "#..", "#..", "#..", "###"],
+    "O": ["###", "#.#", "#.#", "#.#", "###"], "D": ["##.", "#.#", "#.#", "#.#", "##."],
+    "E": ["###", "#..", "##.", "#..", "###"], "N": ["#.#", "###", "###", "#.#", "#.#"],
+    "U": ["#.#", "#.#", "#.#", "#.#", "###"], "M": ["#.#", "###", "#.#", "#.#", "#.#"],
+    "B": ["##.", "#.#", "##.", "#.#", "##."], "R": ["##.", "#.#", "##.", "#.#", "#.#"],
+}
+
+
+def lettering(text, x0, y0, scale):
+    """The set of pixels that spell `text` from (x0, y0), each font pixel `scale` wide."""
+    on = set()
+    for i, ch in enumerate(text):
+        for row, line in enumerate(GLYPHS.get(ch, ["..."] * 5)):
+            for col, c in enumerate(line):
+                if c == "#":
+                    for dy in range(scale):
+                        for dx in range(scale):
+                            on.add((x0 + (i * 4 + col) * scale + dx, y0 + row * scale + dy))
+    return on
+
+
+def door(x, y):
+    # Dark planks in a frame, a brass keyhole plate on the right.
+    if x < 3 or x > 60 or y < 3:
+        return (40, 25, 18, 255)
+    if 46 <= x <= 52 and 60 <= y <= 76:
+        return (170, 140, 60, 255)
+    seam = (x - 3) % 14 == 0
+    n = ((x * 7 + y * 13) % 11) - 5
+    return (60 + n, 38 + n, 26 + n, 255) if not seam else (30, 18, 12, 255)
+
+
+def padlock(x, y):
+    shackle = 10 <= x <= 21 and 3 <= y <= 14 and not (14 <= x <= 17 and y >= 7)
+    if shackle:
+        return (170, 170, 175, 255)
+    if 6 <= x <= 25 and 13 <= y <= 29:
+        if 14 <= x <= 17 and 18 <= y <= 24:
+            return (30, 20, 10, 255)
+        return (190, 150, 50, 255)
+    return (0, 0, 0, 0)
+
+
+def poster(title, mark):
+    on = lettering(title, 4, 3, 2)
+
+    def f(x, y):
+        if (x, y) in on:
+            return (20, 15, 15, 255)
+        if mark(x, y):
+            return (150, 10, 10, 255)
+        edge = x < 1 or y < 1 or x > 62 or y > 46
+        return (120, 110, 90, 255) if edge else (200, 190, 160, 255)
+    return f
+
+
+def maze_mark(x, y):
+    # A maze of walls and the red way through it.
+    if not (6 <= x <= 57 and 16 <= y <= 43):
+        return False
+    cx, cy = (x - 6) // 4, (y - 16) // 4
+    path = {(0, 0), (1, 0), (2, 0), (2, 1), (2, 2), (3, 2), (4, 2), (4, 3), (4, 4), (5, 4), (6, 4), (7, 4),
+            (8, 4), (8, 5), (9, 5), (10, 5), (11, 5), (12, 5)}
+    return (cx, cy) in path and (x - 6) % 4 != 3 and (y - 16) % 4 != 3
+
+
+def scratch_mark(x, y):
+    # Scratches running down the wall.
+    for k in range(5):
+        x0 = 10 + k * 10
+        if 18 <= y <= 44 and abs(x - (x0 + (y - 18) // 6)) <= 0:
+            return True
+    return False
+
+
+def laptop_off(x, y):
+    if x < 2 or y < 2 or x > 61 or y > 45:
+        return (200, 200, 205, 255)
+    g = 14 + (x + y) // 12  # a faint reflection
+    return (g, g, g + 4, 255)
+
+
+def laptop_on(x, y):
+    # The photo: a girl in front of the chest, the numbers written in her palm.
+    on = lettering("4179", 20, 30, 2)
+    if x < 2 or y < 2 or x > 61 or y > 45:
+        return (200, 200, 205, 255)
+    if (x, y) in on:
+        return (200, 20, 20, 255)
+    if math.hypot(x - 32, y - 12) < 6:
+        return (230, 220, 210, 255)
+    if abs(x - 32) < 7 and 17 <= y <= 28:
+        return (40, 40, 60, 255)
+    if 44 <= x <= 58 and 26 <= y <= 40:
+        return (90, 60, 30, 255)
+    return (60, 70, 90, 255)
+
+
+def chest(x, y):
+    if y % 16 in (0, 1) or x < 2 or x > 61:
+        return (120, 110, 90, 255)  # iron bands
+    if 28 <= x <= 35 and 12 <= y <= 20:
+        return (180, 150, 60, 255)  # the clasp
+    n = ((x * 5 + y * 3) % 9) - 4
+    return (100 + n, 62 + n, 30 + n, 255)
+
+
+def floor_boards(x, y):
+    seam = y % 8 == 0 or (x + (y // 8) * 11) % 32 == 0
+    n = ((x * 3 + y * 7) % 7) - 3
+    return (30, 22, 18, 255) if seam else (58 + n, 44 + n, 34 + n, 255)
+
+
 def scream(path):
     rate = 8000
     os.makedirs(os.path.dirname(path), exist_ok=True)
@@ -101,6 +218,14 @@ def main():
     png(os.path.join(p, "key.png"), 64, 64, key_button)
     png(os.path.join(p, "paper.png"), 48, 48, paper)
     png(os.path.join(p, "wall.png"), 32, 32, noise_tile((70, 60, 55), 1))
+    png(os.path.join(p, "door.png"), 64, 128, door)
+    png(os.path.join(p, "lock.png"), 32, 32, padlock)
+    png(os.path.join(p, "hint_left.png"), 64, 48, poster("CODE", maze_mark))
+    png(os.path.join(p, "hint_right.png"), 64, 48, poster("NUMBER", scratch_mark))
+    png(os.path.join(p, "laptop_off.png"), 64, 48, laptop_off)
+    png(os.path.join(p, "laptop_on.png"), 64, 48, laptop_on)
+    png(os.path.join(p, "chest.png"), 64, 48, chest)
+    png(os.path.join(p, "floor.png"), 32, 32, floor_boards)
     f = os.path.join(ROOT, "final")
     png(os.path.join(f, "heart.png"), 32, 32, heart)
     png(os.path.join(f, "ghost.png"), 64, 64, ghost)

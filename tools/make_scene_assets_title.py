@@ -32,6 +32,19 @@ def logo(x, y):
     return (8, 4, 6, 255)
 
 
+def moon(x, y):
+    # A pale full moon, its edge softened, with three grey craters; clear around it.
+    d = math.hypot(x + 0.5 - 32, y + 0.5 - 32)
+    if d > 30:
+        return (0, 0, 0, 0)
+    alpha = int(255 * min(1.0, 30 - d))
+    shade = 1.0 - 0.25 * (x + y) / 128.0
+    for cx, cy, r in ((24, 22, 6), (40, 36, 8), (27, 44, 4)):
+        if disc(cx, cy, r, x, y):
+            shade *= 0.82
+    return (int(232 * shade), int(224 * shade), int(204 * shade), alpha)
+
+
 def heart(on):
     def p(x, y):
         u, v = (x - 16) / 13.0, (14 - y) / 13.0
@@ -42,21 +55,22 @@ def heart(on):
     return p
 
 
-def item(n):
+def item(n, ground=(25, 15, 20), frame=(120, 100, 90)):
     # n skulls' worth of lives: n red drops on a dark tile.
     def p(x, y):
-        if x < 2 or y < 2 or x > 45 or y > 45:
-            return (120, 100, 90, 255)
+        if x < 3 or y < 3 or x > 44 or y > 44:
+            return frame + (255,)
         for k in range(n):
             cx = 12 + k * 12 if n > 1 else 24
             if disc(cx, 28, 5, x, y) or (abs(x - cx) <= (y - 14) / 3 and 14 <= y < 28):
                 return (190, 15, 20, 255)
-        return (25, 15, 20, 255)
+        return ground + (255,)
     return p
 
 
 def arrow(x, y):
-    return (230, 230, 230, 255) if abs(x - 12) <= y / 2 else (0, 0, 0, 0)
+    # Points down at the slot under it.
+    return (230, 230, 230, 255) if abs(x - 12) <= (23 - y) / 2 else (0, 0, 0, 0)
 
 
 def ending(x, y):
@@ -143,17 +157,18 @@ def main():
     r = os.path.join(ROOT, "roulette")
     e = os.path.join(ROOT, "ending")
     png(os.path.join(t, "logo.png"), 64, 64, logo)
+    png(os.path.join(t, "moon.png"), 64, 64, moon)
     os.makedirs(t, exist_ok=True)
     gif(os.path.join(t, "logo.gif"))
     wav(os.path.join(t, "title.wav"), 0.6, 110)
     png(os.path.join(r, "heart.png"), 32, 28, heart(True))
     png(os.path.join(r, "heart_empty.png"), 32, 28, heart(False))
+    # Items of the same worth differ by their tile and frame, so every picture on the wheel is
+    # told apart at a glance (and the result, found by picture, is never ambiguous).
+    grounds = [(25, 15, 20), (20, 25, 45), (45, 35, 10), (10, 40, 30), (45, 15, 45), (60, 60, 60)]
+    frames = [(120, 100, 90), (90, 110, 170), (200, 170, 60), (70, 160, 110), (170, 80, 170), (220, 220, 220)]
     for i, n in enumerate([1, 2, 3, 1, 2, 3]):
-        # Items with the same worth differ by their frame colour so the wheel's pictures stay distinct.
-        base = item(n)
-        shade = 80 + 30 * (i // 3)
-        png(os.path.join(r, "item%d.png" % i), 48, 48,
-            lambda x, y, base=base, shade=shade: (shade, 90, 90, 255) if (x < 2 or y < 2 or x > 45 or y > 45) else base(x, y))
+        png(os.path.join(r, "item%d.png" % i), 48, 48, item(n, grounds[i], frames[i]))
     png(os.path.join(r, "arrow.png"), 24, 24, arrow)
     png(os.path.join(e, "door.png"), 64, 64, ending)
 

@@ -25,6 +25,7 @@
 #include "DatabaseSetup.h"
 #include "course/CourseLint.h"
 #include "course/CourseSeed.h"
+#include "platform/core/BoundedJson.h"
 #include "course/RecordMap.h"
 
 namespace horror {
@@ -62,18 +63,9 @@ class Waiter {
 };
 
 std::optional<json> readFile(const std::string& path) {
-  std::ifstream in(path);
-  if (!in) {
-    std::cerr << path << ": cannot be read\n";
-    return std::nullopt;
-  }
-  std::stringstream text;
-  text << in.rdbuf();
-  json j = json::parse(text.str(), nullptr, false);
-  if (j.is_discarded()) {
-    std::cerr << path << ": not JSON\n";
-    return std::nullopt;
-  }
+  std::string error;
+  auto j = readBoundedJsonFile(path, error);
+  if (!j) std::cerr << error << "\n";
   return j;
 }
 

@@ -84,24 +84,13 @@ std::optional<OtpSecrets> loadSecrets(const ServeOptions& o, const Settings& set
   return OtpSecrets::load(file, log, &error);
 }
 
-// Writes the seed as the first state of a new database file (temporary file, then rename).
+// Writes the seed as the first state of a new database file, as every later write
+// is written: readable by the owner only, flushed, then renamed into place.
 bool seedNewFile(const std::string& file, const Settings& settings, std::string& error) {
   if (std::filesystem::exists(file)) return true;
   auto seed = CourseSeed::load(CourseSeed::defaultFile(), settings.get("image_base_url"), error);
   if (!seed) return false;
-  std::string tmp = file + ".seed-tmp";
-  {
-    std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-    out << seed->dump(2) << "\n";
-    if (!out) {
-      error = tmp + ": cannot be written";
-      return false;
-    }
-  }
-  std::error_code ec;
-  std::filesystem::rename(tmp, file, ec);
-  if (ec) error = file + ": " + ec.message();
-  return !ec;
+  return DatabaseTree::saveFile(file, *seed, error);
 }
 
 int serve(const ServeOptions& o) {

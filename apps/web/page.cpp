@@ -41,7 +41,8 @@ Page page;
 
 // clang-format off
 EM_JS(char*, jsPageSetting, (const char* name), {
-  // ?database=URL picks another database; ?database=local keeps the course in the browser.
+  // ?database=URL picks another database; ?database=local keeps the course in the browser;
+  // ?seed=N the random seed (as --seed natively).
   const v = new URLSearchParams(location.search).get(UTF8ToString(name));
   const text = v === null ? (UTF8ToString(name) === "database" ? location.origin : "") : v;
   const n = lengthBytesUTF8(text) + 1, p = _malloc(n);
@@ -132,6 +133,7 @@ int main() {
     settings << "local_db_path = " << kStoreDir << "/course-db.json\n";
   }
   HostOptions o;
+  if (const std::string seed = setting("seed"); !seed.empty()) o.seed = std::strtoull(seed.c_str(), nullptr, 10);
   o.realTime = true;
   o.logToStderr = true;
   o.settingsFile = kSettingsFile;

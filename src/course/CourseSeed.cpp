@@ -1,5 +1,7 @@
 #include "course/CourseSeed.h"
 
+#include "platform/core/BoundedJson.h"
+
 #include <fstream>
 #include <sstream>
 
@@ -20,19 +22,13 @@ void CourseSeed::substitute(json& tree, const std::string& imageBase) {
 }
 
 std::optional<json> CourseSeed::load(const std::string& file, const std::string& imageBase, std::string& error) {
-  std::ifstream in(file);
-  if (!in) {
-    error = file + ": cannot be read";
-    return std::nullopt;
-  }
-  std::stringstream text;
-  text << in.rdbuf();
-  json tree = json::parse(text.str(), nullptr, false);
-  if (tree.is_discarded() || !tree.is_object()) {
+  auto tree = readBoundedJsonFile(file, error);
+  if (!tree) return std::nullopt;
+  if (!tree->is_object()) {
     error = file + ": not a JSON object";
     return std::nullopt;
   }
-  substitute(tree, imageBase);
+  substitute(*tree, imageBase);
   return tree;
 }
 

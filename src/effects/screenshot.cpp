@@ -23,7 +23,7 @@ void screenshot::capture() {
 }
 
 void screenshot::onUpdate() {
-  if (engine().input().keyDown("Space")) capture();
+  if (engine().input().keyDown("space")) capture();
 }
 
 HORROR_COMPONENT(screenshot) { t.field("TakeAShot", &screenshot::TakeAShot); }

@@ -42,7 +42,8 @@ void MugoonghwaManager::onUpdate() {
   // The sum of the components, not the vector's length: opposite changes cancel.
   speed = (z + (x + y)) - ((lastX + lastY) + lastZ);
   if (testText) testText->text = "c: " + shortFloat(speed);
-  isFast = speed > kThreshold || speed < -kThreshold;
+  const double moved = speed;
+  isFast = moved > kThreshold || moved < -kThreshold;
 }
 
 Routine MugoonghwaManager::Sampling() {

@@ -20,8 +20,9 @@ class MugoonghwaManager : public Component {
  public:
   static constexpr double kSampleInterval = 0.2;  // seconds between movement samples
   static constexpr double kPollInterval = 0.02;   // seconds between no-move polls
-  // A movement value beyond ±0.2 (strictly, as stored in 32 bits) is movement.
-  static constexpr float kThreshold = 0.2f;
+  // A movement value beyond ±0.2 (strictly, compared in double precision) is movement:
+  // a speed of 0.2f, which lies just above 0.2, counts.
+  static constexpr double kThreshold = 0.2;
 
   // Settings.
   ComponentRef<Text> testText;

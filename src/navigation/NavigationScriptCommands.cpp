@@ -18,6 +18,8 @@ namespace {
        if (!loc) return std::string("the location service is not scripted");
        SceneMgr* router = SceneMgr::instance;
        if (!router || !router->isLive()) return std::string("no mission point: the router is not running");
+       // The router's point stays at 0, 0 until the run sets out for its first mission.
+       if (router->_targetLat == 0 && router->_targetLon == 0) return std::string("no mission point yet");
        loc->setFix(static_cast<float>(router->_targetLat), static_cast<float>(router->_targetLon), e.clock().time());
        return std::nullopt;
      },

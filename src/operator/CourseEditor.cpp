@@ -32,6 +32,13 @@ std::optional<std::string> CourseEditor::codeProblem(const std::string& code) {
 
 std::optional<std::string> CourseEditor::packageKeyProblem(const std::string& key) { return keyProblem(key); }
 
+std::optional<std::string> CourseEditor::problemNotice(const std::string& text, bool code) {
+  if (text.empty()) return "비어 있음";
+  if (!isValidDatabaseKey(text)) return "쓸 수 없는 글자";
+  if (code && codeProblem(text)) return "대문자 불가";
+  return std::nullopt;
+}
+
 std::string CourseEditor::textOf(const ComponentRef<InputField>& f) { return f ? f->text : std::string(); }
 bool CourseEditor::isOn(const ComponentRef<Toggle>& t) { return t && t->isOn; }
 

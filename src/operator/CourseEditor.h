@@ -51,6 +51,9 @@ class CourseEditor : public Component {
   static std::optional<std::string> codeProblem(const std::string& code);
   // Why `key` cannot be a package key, or nothing when it can.
   static std::optional<std::string> packageKeyProblem(const std::string& key);
+  // The reason in the screen's words (short, for the duplicate checks' notice), or
+  // nullopt when the text is usable: `code` for a secret code, else a package key.
+  static std::optional<std::string> problemNotice(const std::string& text, bool code);
 
   void onStart() override;
 

@@ -52,6 +52,7 @@ Routine DuplicateCheck::Checking(bool sc) {
   read(sc, sc ? shownText(scT) : std::string());
   co_await Wait::seconds(kShown);
   show(Error, false);
+  show(Unusable, false);
   show(Loading, false);
 }
 
@@ -115,9 +116,17 @@ void DuplicateCheck::process(const Answer& a) {
     }
     free = !taken && !a.keys.empty();  // an empty node never passes
   }
-  if (problem) log.write(std::string(what) + ": the " + (a.sc ? "secret code " : "package key ") + *problem);
-  if (taken || problem) {
+  if (problem) {
+    // Not taken, whatever the index holds: no player or course could use it.
+    log.write(std::string(what) + ": the " + (a.sc ? "secret code " : "package key ") + *problem);
     flag = false;
+    if (GameObject* u = Unusable.get())
+      if (auto* label = u->getComponent<Text>()) label->text = CourseEditor::problemNotice(text, a.sc).value_or("");
+    show(Error, false);
+    show(Unusable, true);
+  } else if (taken) {
+    flag = false;
+    show(Unusable, false);
     show(Error, true);
   } else if (free) {
     flag = true;
@@ -143,6 +152,7 @@ HORROR_COMPONENT(DuplicateCheck) {
       .field("Loading", &DuplicateCheck::Loading)
       .field("Error", &DuplicateCheck::Error)
       .field("OK", &DuplicateCheck::OK)
+      .field("Unusable", &DuplicateCheck::Unusable)
       .op("CheckSC", &DuplicateCheck::CheckSC)
       .op("CheckLOC", &DuplicateCheck::CheckLOC)
       .op("TextChanged", &DuplicateCheck::TextChanged);

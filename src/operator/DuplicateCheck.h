@@ -14,8 +14,9 @@
 //
 // The checks agree with the form: a code that the form would refuse (empty, a
 // character the database does not accept in keys, a capital letter) or such a
-// package key is reported like a taken one. Codes are never logged; the code check
-// logs how many entries it read (0 or 1). A free code passes even when the index is
+// package key is not taken but unusable: `Unusable` is shown instead of `Error`,
+// its label giving the reason, and the flag stays false. Codes are never logged;
+// the code check logs how many entries it read (0 or 1). A free code passes even when the index is
 // empty; an empty "pacakge" never passes the course name check.
 #pragma once
 
@@ -36,6 +37,7 @@ class DuplicateCheck : public Component {
   bool isSC = false;   // the code was found free and not edited since
   bool isLOC = false;  // the package key was found free and not edited since
   ObjectRef Loading, Error, OK;
+  ObjectRef Unusable;  // shown (its Text set to the reason) for a text the form would refuse
 
   void CheckSC();
   void CheckLOC();

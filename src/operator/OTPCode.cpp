@@ -15,6 +15,7 @@ Routine OTPCode::GetOTP() {
     const std::string id = otpId ? otpId->text : std::string();
     const auto address = OperatorAddress::display(OperatorAddress::base(engine().settings()), id);
     HttpClient* http = engine().service<HttpClient>();
+    if (GameObject* r = refused.get()) r->setActive(!address || !http);
     if (!address) {
       url_.clear();
       if (otpCode) otpCode->text.clear();
@@ -40,6 +41,8 @@ Routine OTPCode::GetOTP() {
   }
 }
 
-HORROR_COMPONENT(OTPCode) { t.field("otpId", &OTPCode::otpId).field("otpCode", &OTPCode::otpCode); }
+HORROR_COMPONENT(OTPCode) {
+  t.field("otpId", &OTPCode::otpId).field("otpCode", &OTPCode::otpCode).field("refused", &OTPCode::refused);
+}
 
 }  // namespace horror

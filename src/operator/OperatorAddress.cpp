@@ -1,7 +1,5 @@
 #include "operator/OperatorAddress.h"
 
-#include <algorithm>
-
 #include "platform/services/Settings.h"
 
 namespace horror {
@@ -22,13 +20,27 @@ std::string OperatorAddress::withoutAdmin(std::string_view id) {
   return out;
 }
 
+std::string OperatorAddress::encodeSegment(std::string_view text) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string out;
+  for (unsigned char c : text) {
+    const bool unreserved = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
+                            c == '.' || c == '_' || c == '~';
+    if (unreserved) {
+      out += static_cast<char>(c);
+    } else {
+      out += '%';
+      out += kHex[c >> 4];
+      out += kHex[c & 0xF];
+    }
+  }
+  return out;
+}
+
 std::optional<std::string> OperatorAddress::display(const std::string& base, std::string_view operatorId) {
   const std::string folder = withoutAdmin(operatorId);
-  const bool segment = std::all_of(folder.begin(), folder.end(), [](char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-';
-  });
-  if (!segment) return std::nullopt;
-  return base + folder + "/" + kScript;
+  if (folder == "." || folder == ".." || folder.find_first_of("/\\") != std::string::npos) return std::nullopt;
+  return base + encodeSegment(folder) + "/" + kScript;
 }
 
 std::string OperatorAddress::check(const std::string& base) { return base + kPlayersFolder + "/" + kScript; }

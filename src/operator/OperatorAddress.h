@@ -21,10 +21,13 @@ struct OperatorAddress {
   static std::string base(const Settings& settings);
   // The operator ID with every "_admin" removed (one left-to-right pass, case-sensitive).
   static std::string withoutAdmin(std::string_view operatorId);
-  // The display address, or nullopt when the ID (after "_admin" is removed) is not
-  // empty and not one path segment of ASCII letters, digits, '_' and '-': the ID
-  // is typed on the screen and must not reach other paths, hosts or queries.
+  // The display address, the ID (after "_admin" is removed) percent-encoded as one
+  // path segment ("타렘" and "venue.a" are folder names like any other). Nullopt for
+  // an ID that would leave its segment even so: "." or "..", or one holding '/' or
+  // '\' (servers decode "%2F" back). An empty ID keeps its rule: base + "/" + script.
   static std::optional<std::string> display(const std::string& base, std::string_view operatorId);
+  // Every byte but the unreserved ones (letters, digits, - . _ ~) as %XX.
+  static std::string encodeSegment(std::string_view text);
   static std::string check(const std::string& base);
 };
 

@@ -87,6 +87,27 @@ TEST(FadesTest, FadeSpriteWithoutPictureOnlyHides) {
   EXPECT_TRUE(dynamic_cast<RecordingAudio&>(e->audio()).record.events().empty());
 }
 
+TEST(FadesTest, TheCaptureKeyHasOneSpellingWhoeverSendsIt) {
+  // The window sends "space", scripts write "Space": both are the same key.
+  const std::pair<const char*, const char*> names[] = {
+      {"space", "space"}, {"Space", "space"}, {"SPACE", "space"}, {"Left Shift", "left_shift"}, {"F12", "f12"}};
+  for (auto [in, out] : names) EXPECT_EQ(Input::keyName(in), out) << in;
+  auto dir = std::filesystem::temp_directory_path() / ("horror-capture-key-" + std::to_string(::getpid()));
+  auto e = engineWith(R"({"objects":[{"name":"C","components":[{"type":"screenshot"}]}]})");
+  e->settings().set("captures_dir", dir.string());
+  e->setResolution(36, 64);
+  int shots = 0;
+  for (const char* key : {"space", "Space", "return"}) {
+    e->input().queueKey(key);
+    e->step();
+    const bool taken = std::filesystem::exists(dir / screenshot::fileName(e->clock().time()));
+    EXPECT_EQ(taken, std::string(key) != "return") << key;
+    shots += taken;
+  }
+  EXPECT_EQ(shots, 2);
+  std::filesystem::remove_all(dir);
+}
+
 TEST(FadesTest, CaptureNameAndSize) {
   EXPECT_EQ(screenshot::fileName(12.5), "shot_12.5.png");
   EXPECT_EQ(screenshot::fileName(3), "shot_3.png");

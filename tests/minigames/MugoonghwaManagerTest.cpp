@@ -56,17 +56,17 @@ TEST_F(MugoonghwaTest, TheDescriptionNamesTheCoursePlace) {
   EXPECT_EQ(text("Canvas/Des"), "술래는 뒤편 녹색 구령대 근처에 숨어 있습니다. 뒤편 녹색 구령대 근처을 찾아가세요.");
 }
 
-TEST_F(MugoonghwaTest, MovementIsTheChangeOfTheSumBeyondPointTwoStrictly) {
+TEST_F(MugoonghwaTest, MovementIsTheChangeOfTheSumBeyondPointTwoStrictlyInDoublePrecision) {
   start();
   struct Case {
     Vec3 now;
     bool fast;
   } cases[] = {
-      {{0.2f, 0, 0}, false},
-      {{-0.2f, 0, 0}, false},
-      {{0, 0, 0.2f}, false},
-      {{std::nextafter(0.2f, 1.0f), 0, 0}, true},
-      {{std::nextafter(-0.2f, -1.0f), 0, 0}, true},
+      {{0.2f, 0, 0}, true},  // 0.2f is 0.2000000030 in double precision: beyond 0.2
+      {{-0.2f, 0, 0}, true},
+      {{0, 0, 0.2f}, true},
+      {{std::nextafter(0.2f, 0.0f), 0, 0}, false},  // the float just below 0.2
+      {{std::nextafter(-0.2f, 0.0f), 0, 0}, false},
       {{0.5f, -0.5f, 0}, false},  // opposite changes cancel: the sum, not the length
       {{0.1f, 0.1f, 0.1f}, true},
       {{0, 0, 0}, false},

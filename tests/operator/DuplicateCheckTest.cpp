@@ -21,21 +21,23 @@ class DuplicateCheckTest : public OperatorFixture {
   }
 };
 
-TEST_F(DuplicateCheckTest, ReportsTakenFreeAndRefusedTexts) {
+TEST_F(DuplicateCheckTest, ReportsTakenFreeAndUnusableTexts) {
   struct Case {
     bool code;  // the code check, else the course name check
     std::string text;
     bool free;
+    const char* unusable;  // the reason shown, nullptr when the text is usable
   };
   const Case cases[] = {
-      {true, "abc", false},     // stored exactly so
-      {true, "night7", false},  // taken, with free keys delivered after it
-      {true, "zed", true},      // differs from "Zed" only in case: the comparison is exact
-      {true, "Zed", false},     // taken, and players could never type it anyway
-      {true, "Fresh", false},   // free but holds a capital letter: the form refuses it
-      {true, "a/b", false},     // not a usable key
-      {true, "fresh", true},   {false, "pk1", false}, {false, "PK1", true},  // package keys keep their case
-      {false, "p.k", false},   {false, "pk9", true},
+      {true, "abc", false, nullptr},     // stored exactly so
+      {true, "night7", false, nullptr},  // taken, with free keys delivered after it
+      {true, "zed", true, nullptr},      // differs from "Zed" only in case: the comparison is exact
+      {true, "Zed", false, "대문자 불가"},  // stored, but players could never type it: unusable first
+      {true, "Tarem37", false, "대문자 불가"},  // not taken: unusable, and the operator sees why
+      {true, "a/b", false, "쓸 수 없는 글자"},
+      {true, "", false, "비어 있음"},
+      {true, "fresh", true, nullptr},   {false, "pk1", false, nullptr}, {false, "PK1", true, nullptr},  // package keys keep their case
+      {false, "p.k", false, "쓸 수 없는 글자"},   {false, "pk9", true, nullptr},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE((c.code ? "code " : "package ") + c.text);
@@ -47,10 +49,13 @@ TEST_F(DuplicateCheckTest, ReportsTakenFreeAndRefusedTexts) {
     EXPECT_TRUE(active("Canvas/Checking"));
     frames(kAnswered);
     EXPECT_EQ(c.code ? checks().isSC : checks().isLOC, c.free);
-    EXPECT_EQ(active("Canvas/Taken"), !c.free);
+    EXPECT_EQ(active("Canvas/Taken"), !c.free && !c.unusable);
+    EXPECT_EQ(active("Canvas/Unusable"), c.unusable != nullptr);
+    if (c.unusable) EXPECT_EQ(object("Canvas/Unusable").getComponent<Text>()->text, c.unusable);
     EXPECT_FALSE(active("Canvas/OK"));
     frames(2 * kSecond);
     EXPECT_FALSE(active("Canvas/Taken"));
+    EXPECT_FALSE(active("Canvas/Unusable"));
     EXPECT_FALSE(active("Canvas/Checking"));
     EXPECT_EQ(c.code ? checks().isSC : checks().isLOC, c.free);  // the flag stays
   }
@@ -170,7 +175,8 @@ TEST_F(DuplicateCheckTest, TheCodeCheckReadsOnlyTheTypedCodesEntry) {
   checkCode("a/b");
   frames(kAnswered);
   EXPECT_EQ(db->reads(), before);
-  EXPECT_TRUE(active("Canvas/Taken"));
+  EXPECT_TRUE(active("Canvas/Unusable"));  // unusable, not taken
+  EXPECT_FALSE(active("Canvas/Taken"));
   EXPECT_EQ(db->indexReads(), 0);
 }
 

@@ -48,9 +48,19 @@ TEST(OperatorAddress, DisplayAddressFromTheOperatorId) {
         Case{"a_admin_admin", "http://ops.test/a/horror_otp_player.php"},
         Case{"Venue-2_x", "http://ops.test/Venue-2_x/horror_otp_player.php"},
         Case{"tarem_ADMIN", "http://ops.test/tarem_ADMIN/horror_otp_player.php"},  // case-sensitive
-        Case{"../secret", nullptr}, Case{"a/b", nullptr}, Case{"a?b=1", nullptr}, Case{"a#b", nullptr},
-        Case{"ta rem", nullptr}, Case{"@evil.test", nullptr}, Case{"타렘", nullptr}, Case{"a%2Fb", nullptr},
-        Case{"x\n", nullptr}}) {
+        // Any other ID is one percent-encoded segment.
+        Case{"타렘", "http://ops.test/%ED%83%80%EB%A0%98/horror_otp_player.php"},
+        Case{"venue.a", "http://ops.test/venue.a/horror_otp_player.php"},
+        Case{"a?b=1", "http://ops.test/a%3Fb%3D1/horror_otp_player.php"},
+        Case{"a#b", "http://ops.test/a%23b/horror_otp_player.php"},
+        Case{"ta rem", "http://ops.test/ta%20rem/horror_otp_player.php"},
+        Case{"@evil.test", "http://ops.test/%40evil.test/horror_otp_player.php"},
+        Case{"a%2Fb", "http://ops.test/a%252Fb/horror_otp_player.php"},
+        Case{"x\n", "http://ops.test/x%0A/horror_otp_player.php"},
+        Case{"...", "http://ops.test/.../horror_otp_player.php"},
+        // Only an ID that would leave its segment is refused.
+        Case{"../secret", nullptr}, Case{"a/b", nullptr}, Case{"a\\b", nullptr}, Case{".", nullptr},
+        Case{"..", nullptr}, Case{".._admin", nullptr}}) {
     auto url = OperatorAddress::display(base, c.id);
     if (c.url)
       EXPECT_EQ(url.value_or("(refused)"), c.url) << c.id;
@@ -66,7 +76,8 @@ TEST_F(OperatorAccessTest, DisplayShowsTheAnswerAndRefreshesEveryThreeSeconds) {
       {"name": "IdLabel", "components": [{"type": "Text"}]},
       {"name": "Code", "components": [{"type": "Text"}]}],
      "components": [{"type": "OTPID", "_if": "Op/Id", "otpID": "Op/IdLabel"},
-                    {"type": "OTPCode", "otpId": "Op/IdLabel", "otpCode": "Op/Code"}]}]})",
+                    {"type": "OTPCode", "otpId": "Op/IdLabel", "otpCode": "Op/Code", "refused": "Refused"}]},
+      {"name": "Refused", "active": false}]})",
        "OTP");
   component<InputField>("Op/Id").text = "tarem_admin";
   component<Text>("Op/IdLabel").text = "tarem_admin";  // the display starts before the first mirror
@@ -88,12 +99,21 @@ TEST_F(OperatorAccessTest, DisplayShowsTheAnswerAndRefreshesEveryThreeSeconds) {
   frames(2);
   EXPECT_EQ(component<Text>("Op/Code").text, "");  // a failed request shows what came back: nothing
 
-  // An ID that is not one folder name: no request, an empty code, one log line.
+  EXPECT_FALSE(engine->findAny("Refused")->activeSelf());
+  // An ID that would leave its folder: no request, an empty code, the refusal shown, one log line.
   component<InputField>("Op/Id").text = "../owner";
   http->queue(200, "654321");
   frames(200 * 3);
   EXPECT_EQ(http->sent.size(), 2u);
   EXPECT_EQ(component<Text>("Op/Code").text, "");
+  EXPECT_TRUE(engine->findAny("Refused")->activeSelf());
+  // A Korean venue name is a folder like any other: the request goes, the refusal hides.
+  component<InputField>("Op/Id").text = "타렘_admin";
+  ASSERT_TRUE(runUntil([&] { return http->sent.size() == 3u; }));
+  frames(1);
+  EXPECT_EQ(http->sent[2].url, "http://ops.test/%ED%83%80%EB%A0%98/horror_otp_player.php");
+  EXPECT_EQ(component<Text>("Op/Code").text, "654321");
+  EXPECT_FALSE(engine->findAny("Refused")->activeSelf());
   auto lines = engine->log().captured();
   EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
                           [](const std::string& l) { return l.find("not a venue folder") != std::string::npos; }),

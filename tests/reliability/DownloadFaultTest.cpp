@@ -52,6 +52,11 @@ const FaultKind kKinds[] = {
     {"HTTP 500", {.status = 500, .body = "oops", .replaceBody = true}, false},
     {"truncated JSON", {.body = R"({"title1": "폐교의 교)", .replaceBody = true}, false},
     {"malformed JSON", {.body = "{not json", .replaceBody = true}, false},
+    // A hostile or spoofed database: the code index or a mission 100,000 or 1,000,000 levels deep.
+    {"100,000 levels deep",
+     {.body = std::string(100'000, '[') + std::string(100'000, ']'), .replaceBody = true},
+     false},
+    {"1,000,000 levels deep", {.body = std::string(1'000'000, '{'), .replaceBody = true}, false},
     {"slower than the time-out", {.action = Action::Delay, .delayMs = 700}, false},
     {"slow within the time-out", {.action = Action::Delay, .delayMs = 100}, false},
 };

@@ -21,8 +21,9 @@ struct ProcessResult {
   std::string output;  // stdout and stderr, interleaved
 };
 
-// Runs `horror ARGS...` to its end (no shell: arguments are passed as they are).
-inline ProcessResult runHorror(const std::vector<std::string>& args) {
+// Runs `horror ARGS...` to its end (no shell: arguments are passed as they are),
+// its standard input read from `input` when one is given.
+inline ProcessResult runHorror(const std::vector<std::string>& args, const std::string& input = {}) {
   ProcessResult r;
   int out[2];
   if (pipe(out) != 0) return r;
@@ -31,6 +32,11 @@ inline ProcessResult runHorror(const std::vector<std::string>& args) {
     dup2(out[1], 1);
     dup2(out[1], 2);
     close(out[0]);
+    if (!input.empty()) {
+      int in = open(input.c_str(), O_RDONLY);
+      if (in < 0) _exit(126);
+      dup2(in, 0);
+    }
     std::vector<char*> argv{const_cast<char*>(HORROR_BINARY)};
     for (auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);

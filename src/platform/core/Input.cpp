@@ -11,6 +11,12 @@ void Input::queueTouch(Touch t) {
   pendingTouches_.push_back(t);
 }
 
+std::string Input::keyName(std::string_view name) {
+  std::string out(name);
+  for (auto& c : out) c = c == ' ' ? '_' : (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+  return out;
+}
+
 void Input::latch() {
   touches_.swap(pendingTouches_);
   pendingTouches_.clear();

@@ -5,6 +5,7 @@
 
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/core/Handle.h"
@@ -31,7 +32,10 @@ class Input {
   // Front-end side.
   // A later event of the same finger before the next frame replaces the earlier one.
   void queueTouch(Touch t);
-  void queueKey(std::string name) { pendingKeys_.insert(std::move(name)); }
+  // Key names have one spelling: the keyboard's name in lower case with "_" for a
+  // space ("space", "return", "f12", "left_shift"); any other spelling is brought to it.
+  static std::string keyName(std::string_view name);
+  void queueKey(std::string_view name) { pendingKeys_.insert(keyName(name)); }
   void queueTap(ObjectRef object) { pendingTaps_.push_back(Tap{std::move(object), {}, false}); }
   void queueTapAt(Vec2 canvas) { pendingTaps_.push_back(Tap{{}, canvas, true}); }
 
@@ -41,7 +45,7 @@ class Input {
   // Component side.
   const std::vector<Touch>& touches() const { return touches_; }
   int touchCount() const { return static_cast<int>(touches_.size()); }
-  bool keyDown(const std::string& name) const { return keys_.count(name) != 0; }
+  bool keyDown(std::string_view name) const { return keys_.count(keyName(name)) != 0; }
   const std::vector<Tap>& taps() const { return taps_; }
 
  private:

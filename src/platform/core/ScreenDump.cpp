@@ -97,8 +97,25 @@ std::string formatScreen(Engine& engine, TextMarkup markup) {
   }
   s << "listens:";
   if (screen.listens.empty()) s << " taps";
-  for (std::size_t k = 0; k < screen.listens.size(); ++k) s << (k ? " · " : " ") << screen.listens[k];
+  bool touches = false;
+  for (std::size_t k = 0; k < screen.listens.size(); ++k) {
+    s << (k ? " · " : " ") << screen.listens[k];
+    touches |= screen.listens[k].find("touch") != std::string::npos;
+  }
   s << "\n";
+  // Fingers are in screen pixels from the bottom left (as on phones), the rectangles above on the canvas.
+  if (touches) {
+    float sx = engine.screenWidth() / kCanvasWidth, sy = engine.screenHeight() / kCanvasHeight;
+    char buf[160];
+    if (sx == 1 && sy == 1)
+      std::snprintf(buf, sizeof buf, "touch X Y is in screen pixels from the bottom left: canvas x, y is touch x, %g - y\n",
+                    static_cast<double>(kCanvasHeight));
+    else
+      std::snprintf(buf, sizeof buf,
+                    "touch X Y is in screen pixels from the bottom left: canvas x, y is touch %g*x, %d - %g*y\n",
+                    static_cast<double>(sx), engine.screenHeight(), static_cast<double>(sy));
+    s << buf;
+  }
   return s.str();
 }
 

@@ -113,6 +113,12 @@ WorldFrame WorldFrame::of(Engine& engine) {
         d.color = mat.color;
         d.mainTexture = mat.texture("_MainTex");
         d.emission = mat.texture("_EmissionMap");
+        for (const GameObject* g : {&o, o.parent()})
+          if (auto* l = g ? g->getComponent<Light>() : nullptr; l && l->isLive()) {
+            float k = std::clamp(l->intensity, 0.0f, 1.0f);
+            d.glow = {l->color.r * k, l->color.g * k, l->color.b * k, 1};
+            break;
+          }
         d.screen = f.view.canvasBounds(d.model, d.data ? d.data->halfExtents : Vec3{0.5f, 0.5f, 0.5f});
         f.meshes.push_back(std::move(d));
       } else if (auto* s = dynamic_cast<SpriteRenderer*>(comp)) {

@@ -43,6 +43,7 @@ struct MeshDraw {
   Color color;
   const Asset* mainTexture = nullptr;
   const Asset* emission = nullptr;
+  Color glow{0, 0, 0, 1};  // a lamp's own shine: the light on its object or parent
   Rect screen;
 };
 

@@ -79,6 +79,19 @@ std::optional<std::string> shownText(GameObject& o) {
 
 std::string quote(const std::string& s) { return "\"" + s + "\""; }
 
+std::vector<InputField*> liveFields(Engine& e) {
+  std::vector<InputField*> out;
+  std::vector<GameObject*> stack = e.roots();
+  while (!stack.empty()) {
+    GameObject* o = stack.back();
+    stack.pop_back();
+    if (!o->activeInHierarchy()) continue;
+    if (auto* f = o->getComponent<InputField>(); f && f->isLive()) out.push_back(f);
+    for (auto& c : o->children()) stack.push_back(c.get());
+  }
+  return out;
+}
+
 void add(ScriptCommandInfo info) { ScriptCommands::global().add(std::move(info)); }
 
 [[maybe_unused]] const bool registered = [] {
@@ -110,23 +123,39 @@ void add(ScriptCommandInfo info) { ScriptCommands::global().add(std::move(info))
          runFrames(e, 1);
          return std::nullopt;
        }});
-  add({"tapat", 2, 2, "tapat X Y   (canvas pixels)",
+  add({"tapat", 2, 2, "tapat X Y   (canvas pixels: the control there, else the 3D, else the 2D object under it)",
        [](ScriptHost& h, const ScriptLine& l) -> StepResult {
+         // As on the phone, the keyboard leaves the field; a tap on one focuses it.
+         for (InputField* f : liveFields(h.engine())) f->unfocus();
          h.engine().input().queueTapAt(Vec2{static_cast<float>(*number(l.args[0])), static_cast<float>(*number(l.args[1]))});
          runFrames(h.engine(), 1);
          return std::nullopt;
        },
        numbersAt({0, 1})});
-  add({"type", 2, 2, "type PATH \"text\"",
+  add({"type", 1, 2, "type [PATH] \"text\"   (without PATH: into the field a tapat focused)",
        [](ScriptHost& h, const ScriptLine& l) -> StepResult {
          Engine& e = h.engine();
-         GameObject* o;
-         if (auto err = needObject(e, l.args[0], o)) return err;
-         auto* f = o->getComponent<InputField>();
-         if (!f) return quote(l.args[0]) + " has no input field";
-         if (!f->isLive() || !f->interactable) return quote(l.args[0]) + " cannot be typed into now";
-         f->setText(l.args[1]);
+         InputField* f = nullptr;
+         std::string name;
+         if (l.args.size() == 2) {
+           GameObject* o;
+           if (auto err = needObject(e, l.args[0], o)) return err;
+           f = o->getComponent<InputField>();
+           if (!f) return quote(l.args[0]) + " has no input field";
+           name = quote(l.args[0]);
+         } else {
+           for (InputField* c : liveFields(e))
+             if (c->focused() && !f) f = c;
+           if (!f) return std::string("no field has the keyboard (tapat one first)");
+           name = quote(f->gameObject().path());
+         }
+         if (!f->isLive() || !f->interactable) return name + " cannot be typed into now";
+         f->setText(l.args.back());
          runFrames(e, 1);
+         return std::nullopt;
+       },
+       [](const ScriptLine& l) -> std::optional<std::string> {
+         if (l.args.size() == 1 && !(l.quoted.size() > 0 && l.quoted[0])) return std::string("type takes a quoted text");
          return std::nullopt;
        }});
   add({"submit", 1, 1, "submit PATH",

@@ -39,6 +39,7 @@ uniform vec4 uColor;
 uniform sampler2D uMain;
 uniform sampler2D uEmission;
 uniform int uHasEmission;
+uniform vec3 uGlow;
 uniform int uLit;
 uniform vec3 uAmbient;
 uniform int uLightCount;
@@ -62,6 +63,7 @@ void main() {
   }
   vec3 rgb = base.rgb * light;
   if (uHasEmission == 1) rgb += texture(uEmission, vUv).rgb;
+  rgb += uGlow;
   frag = vec4(rgb, base.a);
 }
 )";
@@ -285,7 +287,7 @@ void GlesDevice::beginWorld(PixelRect vp, const Mat4& viewProjection, bool lit, 
 }
 
 void GlesDevice::drawMesh(const MeshData& mesh, const Mat4& model, const Mat4& normal, Color color,
-                          const GlTexture* main, const GlTexture* emission, bool depthTest, bool shaded) {
+                          const GlTexture* main, const GlTexture* emission, bool depthTest, bool shaded, Color glow) {
   const GpuMesh& g = upload(mesh);
   if (depthTest) {
     glEnable(GL_DEPTH_TEST);
@@ -299,6 +301,7 @@ void GlesDevice::drawMesh(const MeshData& mesh, const Mat4& model, const Mat4& n
   glUniformMatrix4fv(loc(world_, "uNormal"), 1, GL_FALSE, normal.m);
   setColor(world_, "uColor", color);
   glUniform1i(loc(world_, "uLit"), lit_ && shaded ? 1 : 0);
+  glUniform3f(loc(world_, "uGlow"), glow.r, glow.g, glow.b);
   glActiveTexture(GL_TEXTURE0);
   glBindTexture(GL_TEXTURE_2D, main && *main ? main->id : white_.id);
   glUniform1i(loc(world_, "uHasEmission"), emission && *emission ? 1 : 0);
@@ -326,6 +329,7 @@ void GlesDevice::drawParticles(const std::vector<Vec3>& centres, float radius, C
   glUniformMatrix4fv(loc(world_, "uNormal"), 1, GL_FALSE, identity.m);
   setColor(world_, "uColor", color);
   glUniform1i(loc(world_, "uHasEmission"), 0);
+  glUniform3f(loc(world_, "uGlow"), 0, 0, 0);
   glUniform1i(loc(world_, "uLit"), 0);
   glActiveTexture(GL_TEXTURE0);
   glBindTexture(GL_TEXTURE_2D, dot_.id);

@@ -61,7 +61,7 @@ class GlesDevice {
   void beginWorld(PixelRect viewport, const Mat4& viewProjection, bool lit, Color ambient,
                   const std::vector<PointLight>& lights);
   void drawMesh(const MeshData& mesh, const Mat4& model, const Mat4& normal, Color color, const GlTexture* main,
-                const GlTexture* emission, bool depthTest = true, bool shaded = true);
+                const GlTexture* emission, bool depthTest = true, bool shaded = true, Color glow = {0, 0, 0, 1});
   // Round dots of one colour facing the camera's -z side, in one draw.
   void drawParticles(const std::vector<Vec3>& centres, float radius, Color color);
   void endWorld();

@@ -1,11 +1,15 @@
 #include "platform/backends/localdb/DatabaseTree.h"
 
+#include "platform/core/BoundedJson.h"
+
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fstream>
 #include <sstream>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace horror {
@@ -86,6 +90,54 @@ json DatabaseTree::get(const std::vector<std::string>& path) const {
   return node ? *node : json(nullptr);
 }
 
+namespace {
+// The largest index when every key of `node` is an integer that reads back as an
+// array index ("0", "17"; not "007", "-1" or "+1") and the indices fill more than half.
+std::optional<std::size_t> arrayExtent(const json& node) {
+  if (!node.is_object() || node.empty()) return std::nullopt;
+  std::size_t largest = 0;
+  for (auto& [k, v] : node.items()) {
+    if (k.empty() || k.size() > 9 || (k.size() > 1 && k[0] == '0')) return std::nullopt;
+    std::size_t index = 0;
+    for (char c : k) {
+      if (c < '0' || c > '9') return std::nullopt;
+      index = index * 10 + static_cast<std::size_t>(c - '0');
+    }
+    largest = std::max(largest, index);
+  }
+  if (node.size() * 2 <= largest + 1) return std::nullopt;
+  return largest;
+}
+}  // namespace
+
+bool DatabaseTree::holdsArrays(const json& node) {
+  if (!node.is_object()) return false;
+  if (arrayExtent(node)) return true;
+  for (auto& [k, v] : node.items())
+    if (holdsArrays(v)) return true;  // the depth is bounded by the tree's rules
+  return false;
+}
+
+json DatabaseTree::withArrays(const json& node) {
+  if (!node.is_object()) return node;
+  if (auto largest = arrayExtent(node)) {
+    json out = json::array();
+    for (std::size_t i = 0; i <= *largest; ++i) {
+      auto it = node.find(std::to_string(i));
+      out.push_back(it == node.end() ? json(nullptr) : withArrays(*it));
+    }
+    return out;
+  }
+  json out = json::object();
+  for (auto& [k, v] : node.items()) out[k] = withArrays(v);
+  return out;
+}
+
+json DatabaseTree::read(const std::vector<std::string>& path) const {
+  const json* node = find(path);
+  return node ? withArrays(*node) : json(nullptr);
+}
+
 json DatabaseTree::getShallow(const std::vector<std::string>& path) const {
   const json* node = find(path);
   if (!node) return nullptr;
@@ -138,19 +190,7 @@ std::optional<std::string> DatabaseTree::replace(json value) {
 }
 
 std::optional<json> DatabaseTree::loadFile(const std::string& file, std::string& error) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) {
-    error = "cannot open " + file + ": " + std::strerror(errno);
-    return std::nullopt;
-  }
-  std::stringstream ss;
-  ss << in.rdbuf();
-  json value = json::parse(ss.str(), nullptr, false);
-  if (value.is_discarded()) {
-    error = file + " does not hold valid JSON";
-    return std::nullopt;
-  }
-  return value;
+  return readBoundedJsonFile(file, error);
 }
 
 bool DatabaseTree::saveFile(const std::string& file, const json& value, std::string& error) {
@@ -167,6 +207,7 @@ bool DatabaseTree::saveFile(const std::string& file, const json& value, std::str
     error = "cannot write " + tmp + ": " + std::strerror(errno);
     return false;
   }
+  ::fchmod(fd, 0600);  // a temporary file left by a crash keeps its old mode through O_TRUNC
   std::size_t done = 0;
   while (done < text.size()) {
     ssize_t n = ::write(fd, text.data() + done, text.size() - done);

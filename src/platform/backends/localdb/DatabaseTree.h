@@ -3,8 +3,9 @@
 //
 // Stored form: every node is an object or a plain value (text, number, boolean).
 // Writing null or an empty object deletes; arrays are stored as objects keyed by
-// index ("0", "1", ...); parents left empty by a delete vanish. Keys follow
-// isValidDatabaseKey() and no key lies 32 or more levels below the root.
+// index ("0", "1", ...) and read back as arrays (see withArrays); parents left empty
+// by a delete vanish. Keys follow isValidDatabaseKey() and no key lies more than 32
+// levels below the root.
 // Not thread-safe: the owners lock around it.
 #pragma once
 
@@ -20,7 +21,7 @@ namespace horror {
 class DatabaseTree {
  public:
   // A path or a stored key may lie at most this many keys below the root.
-  static constexpr std::size_t kMaxDepth = 31;
+  static constexpr std::size_t kMaxDepth = 32;
 
   // An error message when `path` breaks a key or depth rule.
   static std::optional<std::string> checkPath(const std::vector<std::string>& path);
@@ -32,6 +33,14 @@ class DatabaseTree {
   json get(const std::vector<std::string>& path) const;
   // The stored node at `path` without a copy; nullptr when nothing is stored there.
   const json* find(const std::vector<std::string>& path) const;
+  // The value at `path` as a read answers it (withArrays); null when nothing is there.
+  json read(const std::vector<std::string>& path) const;
+  // A stored node as reads answer it: an object whose keys are all integers 0, 1, 2...
+  // becomes an array when more than half of the indices up to its largest key are
+  // present (the others null), at every level, as the hosted database answers.
+  static json withArrays(const json& node);
+  // Whether withArrays would change anything below `node` (reads dump in place if not).
+  static bool holdsArrays(const json& node);
   // Each child of the node at `path` with its plain value, or true when it holds children.
   json getShallow(const std::vector<std::string>& path) const;
   // Stores `value` (already normalized for `path`) at a valid `path`; null deletes.

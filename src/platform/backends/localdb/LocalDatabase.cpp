@@ -56,7 +56,7 @@ void LocalDatabase::read(const std::vector<std::string>& path, std::function<voi
       r.error = "read refused: " + *e;
     } else {
       r.ok = true;
-      r.snapshot = DataSnapshot(r.snapshot.key(), tree_.get(path));
+      r.snapshot = DataSnapshot(r.snapshot.key(), tree_.read(path));
     }
     if (done) done(r);
   });

@@ -2,6 +2,8 @@
 
 #include "platform/backends/rest/RestTransfer.h"
 
+#include "platform/core/BoundedJson.h"
+
 namespace horror {
 
 namespace {
@@ -34,7 +36,9 @@ bool loopbackHost(const std::string& address) {
 
 // The message of an error answer, when the body is the usual {"error": "..."}.
 std::string serverMessage(const std::string& body) {
-  json j = json::parse(body, nullptr, false);
+  auto parsed = parseBoundedJson(body);
+  if (!parsed) return {};
+  const json& j = *parsed;
   if (j.is_object() && j.contains("error") && j["error"].is_string()) {
     auto m = j["error"].get<std::string>();
     return m.size() > 200 ? m.substr(0, 200) + "..." : m;
@@ -104,7 +108,12 @@ RestDatabase::Answer RestDatabase::perform(const std::vector<std::string>& path,
   RestTransferResult r = performRestTransfer(t);
   a.status = r.status;
   a.body = std::move(r.body);
-  if (!r.answered) {
+  if (r.tooDeep) {
+    const bool failed = a.status != 0 && (a.status < 200 || a.status > 299);
+    a.error = (failed ? "the database answered HTTP " + std::to_string(a.status) + " and " : std::string()) +
+              "the answer nests deeper than " + std::to_string(JsonLimits{}.maxDepth) + " levels";
+    a.status = 0;
+  } else if (!r.answered) {
     a.error = std::move(r.error);
     a.status = 0;
   } else if (a.status < 200 || a.status > 299) {
@@ -125,12 +134,13 @@ void RestDatabase::read(const std::vector<std::string>& path, std::function<void
     if (!a.ok) {
       r.error = "database read failed: " + a.error;
     } else {
-      json value = json::parse(a.body, nullptr, false);
-      if (value.is_discarded()) {
-        r.error = "database read failed: the answer is not valid JSON";
+      std::string why;
+      auto value = parseBoundedJson(a.body, &why, {.maxBytes = options_.maxAnswerBytes});
+      if (!value) {
+        r.error = "database read failed: the answer is refused: " + why;
       } else {
         r.ok = true;
-        r.snapshot = DataSnapshot(key, std::move(value));
+        r.snapshot = DataSnapshot(key, std::move(*value));
       }
     }
     if (!r.ok) r.snapshot = DataSnapshot(key, nullptr);

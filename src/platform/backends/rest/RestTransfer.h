@@ -25,6 +25,9 @@ struct RestTransferResult {
   long status = 0;
   std::string body;
   std::string error;      // why no answer arrived (without the address, which may hold the token)
+  // The answer was refused as it came, for nesting deeper than JsonLimits allows, so that a
+  // hostile answer is never held whole (status: what the server answered, if it did).
+  bool tooDeep = false;
 };
 
 RestTransferResult performRestTransfer(const RestTransfer& transfer);

@@ -4,16 +4,20 @@
 #include <mutex>
 
 #include "platform/backends/rest/RestTransfer.h"
+#include "platform/core/BoundedJson.h"
 
 namespace horror {
 
 namespace {
 std::once_flag curlInit;
 
+// Collects the answer, refusing it as soon as it outgrows the limit or nests too
+// deep, so that a hostile answer is never held whole.
 struct Sink {
   std::string* body;
   std::size_t limit;
   bool overflow = false;
+  JsonDepthScanner depth{};
 };
 
 std::size_t collect(char* data, std::size_t size, std::size_t n, void* user) {
@@ -22,6 +26,7 @@ std::size_t collect(char* data, std::size_t size, std::size_t n, void* user) {
     sink->overflow = true;
     return 0;
   }
+  if (!sink->depth.feed(std::string_view(data, size * n))) return 0;
   sink->body->append(data, size * n);
   return size * n;
 }
@@ -60,6 +65,8 @@ RestTransferResult performRestTransfer(const RestTransfer& t) {
   curl_easy_setopt(c, CURLOPT_ERRORBUFFER, errbuf);
   curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, collect);
   curl_easy_setopt(c, CURLOPT_WRITEDATA, &sink);
+  // An answer that announces its size is refused before any of it is read.
+  curl_easy_setopt(c, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(t.maxAnswerBytes));
   curl_slist* headers = nullptr;
   if (t.body) {
     headers = curl_slist_append(headers, "Content-Type: application/json");
@@ -74,8 +81,14 @@ RestTransferResult performRestTransfer(const RestTransfer& t) {
   if (headers) curl_slist_free_all(headers);
 
   if (rc != CURLE_OK) {
-    a.error = sink.overflow ? "the answer is larger than " + std::to_string(t.maxAnswerBytes) + " bytes"
-                            : std::string("no answer from the database: ") + (errbuf[0] ? errbuf : curl_easy_strerror(rc));
+    if (sink.overflow || rc == CURLE_FILESIZE_EXCEEDED) {
+      a.error = "the answer is larger than " + std::to_string(t.maxAnswerBytes) + " bytes";
+    } else if (sink.depth.tooDeep()) {
+      a.tooDeep = true;
+      return a;  // with the status the server answered
+    } else {
+      a.error = std::string("no answer from the database: ") + (errbuf[0] ? errbuf : curl_easy_strerror(rc));
+    }
     a.status = 0;
   } else {
     a.answered = true;

@@ -49,7 +49,7 @@ constexpr int kSayFontSize = 36;
 
 }  // namespace
 
-SdlRenderer::SdlRenderer(GlesDevice& device, FontSet& fonts, Log* log) : gl_(device), fonts_(fonts), log_(log) {
+SdlRenderer::SdlRenderer(GlesDevice& device, FontSet& fonts) : gl_(device), fonts_(fonts) {
   // A grey and magenta checkerboard: what a picture or mesh that is not there looks like.
   const int n = 8;
   std::vector<std::uint8_t> px(n * n * 4, 255);
@@ -138,7 +138,8 @@ void SdlRenderer::drawWorld(Engine& engine) {
       if (m.mainTexture) main = assetTexture(*m.mainTexture, *m.object);
       if (m.emission) emission = assetTexture(*m.emission, *m.object);
     }
-    gl_.drawMesh(m.data ? *m.data : *cube, m.model, m.normal, m.data ? m.color : Color{1, 1, 1, 1}, main, emission);
+    gl_.drawMesh(m.data ? *m.data : *cube, m.model, m.normal, m.data ? m.color : Color{1, 1, 1, 1}, main, emission,
+                 true, true, m.glow);
     if (!m.screen.empty()) list_.add(DrawItem::of("Mesh", m.object->path(), m.mesh, m.screen, m.color));
   }
   for (auto& s : f.sprites) {
@@ -180,8 +181,8 @@ void SdlRenderer::walk(const GameObject& o) {
     if (auto* img = dynamic_cast<Image*>(comp)) {
       drawImage(o, *img);
     } else if (auto* t = dynamic_cast<Text*>(comp)) {
-      drawText(o, t->text, o.transform.rect, t->fontSize, mul(t->color, tintFor(o)), t->alignment, true,
-               true);
+      int size = t->bestFit ? fittedFontSize(t->text, o.transform.rect, t->fontSize, t->minFontSize) : t->fontSize;
+      drawText(o, t->text, o.transform.rect, size, mul(t->color, tintFor(o)), t->alignment, true, true);
     } else if (dynamic_cast<Button*>(comp)) {
       if (!image || !image->isLive()) drawButtonFallback(o);
     } else if (auto* f = dynamic_cast<InputField*>(comp)) {
@@ -259,7 +260,8 @@ GlTexture* SdlRenderer::pictureTexture(const std::string& file) {
 void SdlRenderer::missing(const GameObject& o, const std::string& what) {
   std::string key = o.path() + "|" + what;
   if (!reported_.insert(key).second) return;
-  if (log_) log_->write(o.path() + ": " + what + " does not exist; drawn as a placeholder");
+  // The engine's log: one window serves the engines of successive restarts.
+  if (engine_) engine_->log().write(o.path() + ": " + what + " does not exist; drawn as a placeholder");
 }
 
 const GlTexture* SdlRenderer::assetTexture(const Asset& a, const GameObject& o) {
@@ -352,6 +354,20 @@ Vec2 SdlRenderer::measure(const std::string& text, const TextStyle& style, int f
   int w = 0, h = 0;
   if (!text.empty()) TTF_SizeUTF8(font, text.c_str(), &w, &h);
   return {w / view_.scale, TTF_FontLineSkip(font) / view_.scale};
+}
+
+int SdlRenderer::fittedFontSize(const std::string& rich, Rect box, int fontSize, int minFontSize) {
+  auto spans = parseRichText(rich);
+  int size = fontSize;
+  for (; size > std::max(1, minFontSize); size = std::max(minFontSize, size * 9 / 10)) {
+    auto lines = layoutRichText(spans, box.w, size,
+                                [&](const std::string& t, const TextStyle& s) { return measure(t, s, size); });
+    float total = 0, widest = 0;
+    for (auto& l : lines) total += l.height, widest = std::max(widest, l.width);
+    // Nothing below the box (a word too wide for a line is broken onto the next one).
+    if ((total <= box.h && widest <= box.w) || size == minFontSize) break;
+  }
+  return size;
 }
 
 void SdlRenderer::drawText(const GameObject& o, const std::string& rich, Rect box, int fontSize, Color base,

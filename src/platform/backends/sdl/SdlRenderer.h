@@ -26,7 +26,6 @@ class Engine;
 class FontSet;
 struct Asset;
 class GameObject;
-class Log;
 struct Texture;
 
 // Canvas to window: window = offset + canvas * scale (window pixels).
@@ -45,7 +44,7 @@ struct Overlay {
 
 class SdlRenderer {
  public:
-  SdlRenderer(GlesDevice& device, FontSet& fonts, Log* log);
+  SdlRenderer(GlesDevice& device, FontSet& fonts);
   ~SdlRenderer();
   SdlRenderer(const SdlRenderer&) = delete;
   SdlRenderer& operator=(const SdlRenderer&) = delete;
@@ -82,6 +81,8 @@ class SdlRenderer {
   void drawWorld(Engine& engine);
   void walk(const GameObject& o);
   void drawImage(const GameObject& o, const class Image& img);
+  // The largest font size from fontSize down to minFontSize at which the text fits its box.
+  int fittedFontSize(const std::string& rich, Rect box, int fontSize, int minFontSize);
   void drawText(const GameObject& o, const std::string& rich, Rect box, int fontSize, Color base,
                 const std::string& alignment, bool wrap, bool middle);
   void drawButtonFallback(const GameObject& o);
@@ -109,7 +110,6 @@ class SdlRenderer {
 
   GlesDevice& gl_;
   FontSet& fonts_;
-  Log* log_;
   Engine* engine_ = nullptr;
   CanvasView view_;
   Placing placing_;

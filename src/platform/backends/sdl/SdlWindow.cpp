@@ -25,12 +25,6 @@ namespace {
 // A press that moves less than this (canvas pixels) before it lifts is a tap.
 constexpr float kTapSlop = 24;
 
-std::string gameKeyName(SDL_Keycode key) {
-  std::string name = SDL_GetKeyName(key);
-  for (auto& c : name) c = c == ' ' ? '_' : static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return name;
-}
-
 void popCodePoint(std::string& s) {
   while (!s.empty()) {
     unsigned char c = static_cast<unsigned char>(s.back());
@@ -100,7 +94,7 @@ std::optional<std::string> SdlWindow::open(Engine& engine) {
   if (auto err = gl_->init()) return "OpenGL ES: " + *err;
   // Text input runs only while a field has the keyboard (it brings up the input method).
   SDL_StopTextInput();
-  renderer_ = std::make_unique<SdlRenderer>(*gl_, fonts_, &engine.log());
+  renderer_ = std::make_unique<SdlRenderer>(*gl_, fonts_);
   audio_ = std::make_shared<SdlAudio>(engine.scenePaths(), &engine.log());
   if (options_.audio) audio_->open();
   video_ = std::make_shared<SdlVideo>(engine.scenePaths());
@@ -326,7 +320,12 @@ void SdlWindow::handle(Engine& engine, const SDL_Event& e) {
         break;
       }
       if (key == SDLK_F12) {
-        auto name = options_.shotFolder /
+        // The same folder as the game's own capture key.
+        const std::filesystem::path folder =
+            options_.shotFolder.empty() ? std::filesystem::path(engine.settings().get("captures_dir")) : options_.shotFolder;
+        std::error_code ec;
+        std::filesystem::create_directories(folder, ec);
+        auto name = folder /
                     ("shot_" + std::to_string(std::chrono::duration_cast<std::chrono::seconds>(
                                                   std::chrono::system_clock::now().time_since_epoch())
                                                   .count()) +
@@ -337,7 +336,7 @@ void SdlWindow::handle(Engine& engine, const SDL_Event& e) {
       }
       if (e.key.repeat == 0 || key == SDLK_UP || key == SDLK_DOWN || key == SDLK_LEFT || key == SDLK_RIGHT)
         if (sensors_.key(engine, SDL_GetKeyName(key), (e.key.keysym.mod & KMOD_SHIFT) != 0)) break;
-      if (e.key.repeat == 0) engine.input().queueKey(gameKeyName(key));
+      if (e.key.repeat == 0) engine.input().queueKey(SDL_GetKeyName(key));
       break;
     }
     default:
@@ -442,6 +441,12 @@ Frame SdlWindow::grab(Engine& engine, int superSize) {
 SdlWindow::Picture SdlWindow::grab() {
   if (!window_ || !engine_) return {};
   draw(*engine_);
+  return grabDrawn();
+}
+
+SdlWindow::Picture SdlWindow::grab(Engine& engine) {
+  if (!window_) return {};
+  draw(engine);
   return grabDrawn();
 }
 

@@ -35,7 +35,7 @@ struct SdlWindowOptions {
   bool panel = true;       // the sensor panel beside the canvas (F1 toggles it)
   bool audio = true;       // open the sound device
   std::string title = "horror";
-  std::filesystem::path shotFolder = ".";  // F12 screenshots
+  std::filesystem::path shotFolder;  // F12 screenshots; empty: the setting captures_dir
 };
 
 class SdlWindow : public System, public ScreenCapture, public std::enable_shared_from_this<SdlWindow> {
@@ -67,6 +67,8 @@ class SdlWindow : public System, public ScreenCapture, public std::enable_shared
     Color at(Vec2 canvas, const CanvasView& view) const;
   };
   Picture grab();
+  // The same, of this engine's state now, whether or not the window draws its frames.
+  Picture grab(Engine& engine);
   // The same, of what the last draw left in the frame buffer.
   Picture grabDrawn();
 

@@ -9,6 +9,8 @@
 
 #include <httplib.h>
 
+#include "platform/core/BoundedJson.h"
+
 namespace horror {
 
 namespace fs = std::filesystem;
@@ -17,7 +19,8 @@ namespace {
 constexpr std::string_view kSuffix = ".json";
 
 CourseServer::Response error(int status, const std::string& message) {
-  return {status, json{{"error", message}}.dump(), "application/json"};
+  // A message may quote a key that is not UTF-8; it is shown with replacement characters.
+  return {status, json{{"error", message}}.dump(-1, ' ', false, json::error_handler_t::replace), "application/json"};
 }
 
 std::optional<std::string> percentDecode(std::string_view s) {
@@ -41,6 +44,28 @@ std::optional<std::string> percentDecode(std::string_view s) {
     i += 2;
   }
   return out;
+}
+
+// Decodes what can be decoded and keeps a malformed escape as it stands.
+std::string percentDecodeLenient(std::string_view s) {
+  std::string out;
+  out.reserve(s.size());
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    if (s[i] == '%' && i + 2 < s.size()) {
+      if (auto one = percentDecode(s.substr(i, 3))) {
+        out += *one;
+        i += 2;
+        continue;
+      }
+    }
+    out += s[i];
+  }
+  return out;
+}
+
+bool isCodeFolder(std::string key) {
+  std::transform(key.begin(), key.end(), key.begin(), [](unsigned char c) { return std::tolower(c); });
+  return key == "secret_code" || key == "admin_secret_code";
 }
 
 std::vector<std::string_view> splitRaw(std::string_view s) {
@@ -177,20 +202,23 @@ void CourseServer::writeLog(std::string_view line) const {
 }
 
 std::string CourseServer::logPath(const std::string& rawPath) {
-  auto parts = splitRaw(rawPath);
+  // Masked after decoding, so that no spelling of a code path (an encoded slash or
+  // letter, doubled slashes, a trailing ".json" anywhere) shows the code: every key
+  // after a code folder is masked, whatever it is.
+  std::string decoded = percentDecodeLenient(rawPath);
   std::string out;
-  for (std::size_t i = 0; i < parts.size(); ++i) {
-    std::string seg(parts[i]);
-    if (i == 1) {
-      auto first = std::string(parts[0]);
-      if (endsWith(first, kSuffix)) first.resize(first.size() - kSuffix.size());
-      auto decoded = percentDecode(first).value_or(first);
-      if (decoded == "secret_code" || decoded == "admin_secret_code")
-        seg = endsWith(seg, kSuffix) ? "***.json" : "***";
+  bool masking = false;
+  for (auto part : splitRaw(decoded)) {
+    std::string seg(part);
+    std::string key = endsWith(seg, kSuffix) ? seg.substr(0, seg.size() - kSuffix.size()) : seg;
+    if (masking) {
+      seg = endsWith(seg, kSuffix) ? "***.json" : "***";
+    } else if (isCodeFolder(key)) {
+      masking = true;
     }
     out += '/' + seg;
   }
-  if (out.empty() || (!rawPath.empty() && rawPath.back() == '/')) out += '/';
+  if (out.empty() || (!decoded.empty() && decoded.back() == '/')) out += '/';
   std::string clean;
   for (unsigned char c : out)
     if (c >= 0x20 && c != 0x7f) clean += static_cast<char>(c);
@@ -265,16 +293,21 @@ CourseServer::Response CourseServer::handleData(const std::string& method, const
     std::shared_lock lock(treeMutex_);
     if (!loaded_ && !config_.dataFile.empty()) return error(503, "the course database is not loaded");
     if (shallow) return {200, tree_.getShallow(path).dump(), "application/json"};
-    const json* node = tree_.find(path);  // dumped in place: reads are the hot path
-    return {200, node ? node->dump() : std::string("null"), "application/json"};
+    const json* node = tree_.find(path);
+    if (!node) return {200, "null", "application/json"};
+    // Dumped in place unless a node keyed 0, 1, 2... reads back as an array: reads are the hot path.
+    return {200, DatabaseTree::holdsArrays(*node) ? DatabaseTree::withArrays(*node).dump() : node->dump(),
+            "application/json"};
   }
   if (method == "DELETE") {
     if (auto e = commit({path}, {json(nullptr)})) return error(500, *e);
     return {200, "null", "application/json"};
   }
   if (body.size() > config_.bodyLimit) return error(413, "the request body is too large");
-  json value = json::parse(body, nullptr, false);
-  if (value.is_discarded()) return error(400, "invalid data: the body is not JSON");
+  std::string why;
+  auto parsed = parseBoundedJson(body, &why, {.maxDepth = DatabaseTree::kMaxDepth, .maxBytes = config_.bodyLimit});
+  if (!parsed) return error(400, "invalid data: " + why);
+  json value = std::move(*parsed);
 
   if (method == "PATCH") {
     if (!value.is_object()) return error(400, "invalid data: a PATCH body must be an object");
@@ -288,7 +321,7 @@ CourseServer::Response CourseServer::handleData(const std::string& method, const
       if (auto e = DatabaseTree::checkPath(p)) return error(400, "invalid data: " + *e);
       json nv = v;
       if (auto e = DatabaseTree::normalize(nv, p.size())) return error(400, "invalid data: " + *e);
-      answer[k] = nv;
+      answer[k] = DatabaseTree::withArrays(nv);
       paths.push_back(std::move(p));
       values.push_back(std::move(nv));
     }
@@ -304,7 +337,7 @@ CourseServer::Response CourseServer::handleData(const std::string& method, const
     if (auto e = DatabaseTree::checkPath(target)) return error(400, "invalid path: " + *e);
   }
   if (auto e = DatabaseTree::normalize(value, target.size())) return error(400, "invalid data: " + *e);
-  std::string answer = method == "POST" ? json{{"name", name}}.dump() : value.dump();
+  std::string answer = method == "POST" ? json{{"name", name}}.dump() : DatabaseTree::withArrays(value).dump();
   if (auto e = commit({target}, {std::move(value)})) return error(500, *e);
   return {200, std::move(answer), "application/json"};
 }

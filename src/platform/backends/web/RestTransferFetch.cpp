@@ -1,5 +1,6 @@
 #include "platform/backends/rest/RestTransfer.h"
 #include "platform/backends/web/FetchTransfer.h"
+#include "platform/core/BoundedJson.h"
 
 namespace horror {
 
@@ -17,6 +18,12 @@ RestTransferResult performRestTransfer(const RestTransfer& t) {
   out.status = a.status;
   out.body = std::move(a.body);
   if (!a.answered) out.error = "no answer from the database: " + a.error;
+  // The browser hands the answer over whole; it is held to the same nesting limit.
+  JsonDepthScanner depth;
+  if (a.answered && !depth.feed(out.body)) {
+    out.tooDeep = true;
+    out.body.clear();
+  }
   return out;
 }
 

@@ -22,6 +22,8 @@ HORROR_COMPONENT(Text) {
       .field("color", &Text::color)
       .field("fontSize", &Text::fontSize)
       .field("alignment", &Text::alignment)
+      .field("bestFit", &Text::bestFit)
+      .field("minFontSize", &Text::minFontSize)
       .op("SetText", &Text::SetText);
 }
 

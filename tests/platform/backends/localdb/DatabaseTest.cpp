@@ -153,8 +153,8 @@ TEST_F(LocalDatabaseTest, InvalidKeysAreRefusedAndNothingIsStored) {
       {{"secret_code", "a.b"}, "k"},
       {{"secret_code", ""}, "k"},
       {{"secret_code"}, json{{"ok", "x"}, {"bad#", "y"}}},
-      {std::vector<std::string>(32, "d"), "deep"},
-      {std::vector<std::string>(31, "d"), json{{"one", "more"}}},
+      {std::vector<std::string>(33, "d"), "deep"},
+      {std::vector<std::string>(32, "d"), json{{"one", "more"}}},
   };
   for (const auto& c : cases) {
     auto w = writeNow(db, c.path, c.value);
@@ -163,7 +163,7 @@ TEST_F(LocalDatabaseTest, InvalidKeysAreRefusedAndNothingIsStored) {
   }
   EXPECT_FALSE(readNow(db, {}).snapshot.exists());
   EXPECT_FALSE(readNow(db, {"a$"}).ok);
-  EXPECT_TRUE(writeNow(db, std::vector<std::string>(31, "d"), "deepest allowed").ok);
+  EXPECT_TRUE(writeNow(db, std::vector<std::string>(32, "d"), "deepest allowed").ok);
 }
 
 TEST_F(LocalDatabaseTest, SeedOnlyWhenTheFileIsMissingAndACorruptFileIsKept) {

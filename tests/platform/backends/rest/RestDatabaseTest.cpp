@@ -150,6 +150,25 @@ TEST(RestDatabase, BadAnswersFail) {
     std::this_thread::sleep_for(std::chrono::milliseconds(1000));
     res.set_content("null", "application/json");
   });
+  // A hostile or spoofed database: nesting far past the limit, announced or streamed.
+  FakeServer deep([](const httplib::Request&, httplib::Response& res) {
+    res.set_content(std::string(1'000'000, '['), "application/json");
+  });
+  FakeServer deepStreamed([](const httplib::Request&, httplib::Response& res) {
+    res.set_chunked_content_provider("application/json", [](std::size_t, httplib::DataSink& sink) {
+      std::string chunk(64 * 1024, '{');
+      for (int i = 0; i < 64 && sink.is_writable(); ++i) sink.write(chunk.data(), chunk.size());
+      sink.done();
+      return true;
+    });
+  });
+  FakeServer big([](const httplib::Request&, httplib::Response& res) {
+    res.set_content("\"" + std::string(2'000'000, 'x') + "\"", "application/json");
+  });
+  FakeServer deepError([](const httplib::Request&, httplib::Response& res) {
+    res.status = 500;
+    res.set_content(std::string(100'000, '[') + std::string(100'000, ']'), "application/json");
+  });
   struct Case {
     const char* what;
     int port;
@@ -158,9 +177,16 @@ TEST(RestDatabase, BadAnswersFail) {
       {"HTTP 500", echo500.port(), "500"},
       {"malformed JSON", malformed.port(), "not valid JSON"},
       {"timeout", slow.port(), "no answer"},
+      {"1,000,000 levels", deep.port(), "deeper than 32"},
+      {"4 MB of unclosed braces, chunked", deepStreamed.port(), "deeper than 32"},
+      {"larger than the limit", big.port(), "larger than"},
+      {"a deep error body", deepError.port(), "500"},
   };
   for (const auto& c : cases) {
-    RestDatabase db({.address = address(c.port), .authToken = kToken, .totalTimeout = std::chrono::milliseconds(300)});
+    RestDatabase db({.address = address(c.port),
+                     .authToken = kToken,
+                     .totalTimeout = std::chrono::milliseconds(c.port == slow.port() ? 300 : 5000),
+                     .maxAnswerBytes = 1'000'000});
     auto r = readNow(db, {"owner"});
     EXPECT_FALSE(r.ok) << c.what;
     EXPECT_NE(r.error.find(c.expect), std::string::npos) << c.what << ": " << r.error;

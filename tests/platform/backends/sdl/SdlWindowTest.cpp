@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <memory>
 
-#include "platform/backends/sdl/XvfbDisplay.h"
+#include "support/WindowFixture.h"
 #include "platform/core/Engine.h"
 #include "platform/core/GameObject.h"
 #include "platform/backends/sdl/SdlWindow.h"
@@ -19,101 +19,7 @@
 namespace horror {
 namespace {
 
-class SdlWindowTest : public ::testing::Test {
- protected:
-  static void SetUpTestSuite() { xvfb_ = new XvfbDisplay(); }
-  static void TearDownTestSuite() {
-    delete xvfb_;
-    xvfb_ = nullptr;
-  }
-
-  void SetUp() override {
-    if (!xvfb_->started()) GTEST_SKIP() << "no X server: " << xvfb_->error();
-    EngineConfig config;
-    config.scenePaths = {std::filesystem::path(HORROR_TEST_DIR) / "scenes",
-                         std::filesystem::path(HORROR_SOURCE_DIR) / "scenes"};
-    engine_ = std::make_unique<Engine>(std::move(config));
-    SdlWindowOptions options;
-    options.software = true;
-    options.panel = false;
-    window_ = std::make_shared<SdlWindow>(options);
-    auto err = window_->open(*engine_);
-    if (err) GTEST_SKIP() << "no window: " << *err;
-    window_->attach(*engine_);
-  }
-  void TearDown() override {
-    engine_.reset();
-    window_.reset();
-  }
-
-  void load(const std::string& scene) {
-    ASSERT_TRUE(engine_->loadSceneNow(scene));
-    frames(2);
-  }
-  void frames(int n) {
-    for (int i = 0; i < n; ++i) engine_->step();
-  }
-  // A left click at a canvas point, as the system delivers it.
-  void click(Vec2 canvas, bool down = true, bool up = true) {
-    Vec2 w = window_->view().toWindow(canvas);
-    SDL_Event e{};
-    e.button.windowID = SDL_GetWindowID(window_->window());
-    e.button.button = SDL_BUTTON_LEFT;
-    e.button.x = static_cast<int>(w.x), e.button.y = static_cast<int>(w.y);
-    if (down) {
-      e.type = SDL_MOUSEBUTTONDOWN, e.button.state = SDL_PRESSED;
-      SDL_PushEvent(&e);
-    }
-    if (up) {
-      e.type = SDL_MOUSEBUTTONUP, e.button.state = SDL_RELEASED;
-      SDL_PushEvent(&e);
-    }
-    frames(2);  // the event is read in one frame, the tap delivered in the next
-  }
-  void motion(Vec2 canvas) {
-    Vec2 w = window_->view().toWindow(canvas);
-    SDL_Event e{};
-    e.type = SDL_MOUSEMOTION;
-    e.motion.windowID = SDL_GetWindowID(window_->window());
-    e.motion.state = SDL_BUTTON_LMASK;
-    e.motion.x = static_cast<int>(w.x), e.motion.y = static_cast<int>(w.y);
-    SDL_PushEvent(&e);
-    frames(1);
-  }
-  void typeText(const char* utf8) {
-    SDL_Event e{};
-    e.type = SDL_TEXTINPUT;
-    e.text.windowID = SDL_GetWindowID(window_->window());
-    SDL_strlcpy(e.text.text, utf8, sizeof e.text.text);
-    SDL_PushEvent(&e);
-    frames(1);
-  }
-  void key(SDL_Keycode k) {
-    SDL_Event e{};
-    e.type = SDL_KEYDOWN;
-    e.key.windowID = SDL_GetWindowID(window_->window());
-    e.key.keysym.sym = k;
-    SDL_PushEvent(&e);
-    frames(1);
-  }
-  Vec2 centre(const std::string& path) {
-    Rect r = engine_->find(path)->transform.rect;
-    return {r.x + r.w / 2, r.y + r.h / 2};
-  }
-  static float brightest(const SdlWindow::Picture& p, Rect r, const CanvasView& v) {
-    float best = 0;
-    for (float y = r.y; y < r.y + r.h; y += 2)
-      for (float x = r.x; x < r.x + r.w; x += 2) {
-        Color c = p.at({x, y}, v);
-        best = std::max(best, c.r + c.g + c.b);
-      }
-    return best;
-  }
-
-  static inline XvfbDisplay* xvfb_ = nullptr;
-  std::unique_ptr<Engine> engine_;
-  std::shared_ptr<SdlWindow> window_;
-};
+class SdlWindowTest : public test::WindowFixture {};
 
 TEST_F(SdlWindowTest, DemoSceneShowsItsTextsInTheDrawListAndInThePixels) {
   load("Demo");

@@ -19,6 +19,15 @@ std::string repeatPath(int levels) {
 }
 
 // One table: each step runs against the state the steps before it left.
+// `levels` arrays or objects around `leaf`.
+std::string nested(std::size_t levels, const std::string& leaf, char open = '{') {
+  std::string s;
+  for (std::size_t i = 0; i < levels; ++i) s += open == '{' ? R"({"k":)" : "[";
+  s += leaf;
+  s.append(levels, open == '{' ? '}' : ']');
+  return s;
+}
+
 TEST(CourseServerHandler, RulesOfTheHostedDatabase) {
   CourseServer server({.token = "s3cret", .log = [](std::string_view) {}});
   const Query auth{{"auth", "s3cret"}};
@@ -56,10 +65,27 @@ TEST(CourseServerHandler, RulesOfTheHostedDatabase) {
       {"nested bad key stores nothing", "PUT", "/nested.json", auth, R"({"ok":"1","b/ad":"2"})", 400, ""},
       {"nothing stored", "GET", "/nested.json", {}, "", 200, "null"},
       {"nested empty key", "PUT", "/nested.json", auth, R"({"":"2"})", 400, ""},
-      {"31 levels", "PUT", repeatPath(31), auth, R"("x")", 200, ""},
-      {"32 levels", "PUT", repeatPath(32), auth, R"("x")", 400, ""},
-      {"32 levels via the body", "PUT", repeatPath(31), auth, R"({"a":"x"})", 400, ""},
-      {"31 levels kept", "GET", repeatPath(31), {}, "", 200, R"("x")"},
+      {"32 levels", "PUT", repeatPath(32), auth, R"("x")", 200, ""},
+      {"33 levels", "PUT", repeatPath(33), auth, R"("x")", 400, ""},
+      {"33 levels via the body", "PUT", repeatPath(32), auth, R"({"a":"x"})", 400, ""},
+      {"32 levels kept", "GET", repeatPath(32), {}, "", 200, R"("x")"},
+      {"32 levels in a body", "PUT", "/deep.json", auth, nested(31, R"("x")"), 200, ""},
+      {"33 levels in a body", "PUT", "/deep.json", auth, nested(32, R"("x")"), 400, ""},
+      {"100000 levels in a body", "PATCH", "/deep.json", auth, nested(100000, "1", '['), 400, ""},
+      {"unclosed brackets", "PUT", "/deep.json", auth, std::string(1u << 20, '['), 400, ""},
+      {"invalid UTF-8 in a key", "PUT", "/a%ff.json", auth, "1", 400, ""},
+      {"invalid UTF-8 in a body key", "PUT", "/x.json", auth, "{\"\xff\":1}", 400, ""},
+      {"an array is stored", "PUT", "/list.json", auth, R"(["a","b","c"])", 200, R"(["a","b","c"])"},
+      {"and reads back as one", "GET", "/list.json", {}, "", 200, R"(["a","b","c"])"},
+      {"keyed in order", "GET", "/list/1.json", {}, "", 200, R"("b")"},
+      {"a gap reads as null", "DELETE", "/list/1.json", auth, "", 200, "null"},
+      {"still an array", "GET", "/list.json", {}, "", 200, R"(["a",null,"c"])"},
+      {"too sparse for an array", "PUT", "/sparse.json", auth, R"({"0":"a","3":"b"})", 200, ""},
+      {"reads as an object", "GET", "/sparse.json", {}, "", 200, R"({"0":"a","3":"b"})"},
+      {"a leading zero is no index", "PUT", "/zero.json", auth, R"({"0":"a","01":"b"})", 200, ""},
+      {"reads as an object too", "GET", "/zero.json", {}, "", 200, R"({"0":"a","01":"b"})"},
+      {"nested arrays", "PUT", "/grid.json", auth, R"({"rows":[[1,2],[3]]})", 200, ""},
+      {"read back nested", "GET", "/grid.json", {}, "", 200, R"({"rows":[[1,2],[3]]})"},
       {"not json", "PUT", "/x.json", auth, "{oops", 400, ""},
       {"empty body", "PUT", "/x.json", auth, "", 400, ""},
       {"delete answers null", "DELETE", "/owner/age.json", auth, "", 200, "null"},
@@ -189,6 +215,14 @@ TEST(CourseServerHandler, LogPathMasksCodesAndDropsControlCharacters) {
   EXPECT_EQ(CourseServer::logPath("/pacakge/k/set.json"), "/pacakge/k/set.json");
   EXPECT_EQ(CourseServer::logPath("/a\nb.json"), "/ab.json");
   EXPECT_EQ(CourseServer::logPath("/.json"), "/.json");
+  // Every spelling of a code path hides the code.
+  for (const char* spelling :
+       {"/secret_code%2Ftarem37.json", "/secret_code%2ftarem37", "//secret_code//tarem37.json", "/%73ecret_code/tarem37.json",
+        "/secret%5Fcode/tarem37.json", "/secret_code.json/tarem37.json", "/Secret_Code/tarem37.json",
+        "/admin_secret_code%2F%74arem37.json", "/secret_code/tarem37/used.json", "/secret_code/%74%61%72%65%6d37.json",
+        "/secret_code%2Ftarem37%zz.json", "/secret_code/tarem37%0A.json"})
+    EXPECT_EQ(CourseServer::logPath(spelling).find("tarem37"), std::string::npos)
+        << spelling << " -> " << CourseServer::logPath(spelling);
 }
 
 TEST(CourseServerFile, PersistsWritesAndRefusesACorruptFile) {

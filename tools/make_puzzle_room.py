@@ -1,0 +1,114 @@
+#!/usr/bin/env python3
+"""Builds the escape room's visible objects into scenes/03.Puzzle.scene.json.
+
+The objects the puzzle works with (Door, Lock_obj, the hints, the paper, the laptop,
+the chest, the bulb) keep their colliders and components; this adds the meshes that
+show them as children sitting on those colliders, the walls, floor, ceiling and the
+desk, and the laptop's two screens (off, and on once the password is right). Run it
+again after editing; it replaces what it wrote before. Pictures come from
+tools/make_scene_assets_final.py."""
+import json
+import math
+import os
+
+SCENE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "scenes", "03.Puzzle.scene.json")
+ART = "assets/puzzle/"
+
+
+def yaw(deg):
+    a = math.radians(deg) / 2
+    return [0, round(math.sin(a), 6), 0, round(math.cos(a), 6)]
+
+
+def pitch(deg):
+    a = math.radians(deg) / 2
+    return [round(math.sin(a), 6), 0, 0, round(math.cos(a), 6)]
+
+
+def mesh(name, kind, position, scale, color="#ffffff", texture=None, emission=None, rotation=None, active=True):
+    material = {"color": color}
+    textures = {}
+    if texture:
+        textures["_MainTex"] = ART + texture
+    if emission:
+        textures["_EmissionMap"] = ART + emission
+    if textures:
+        material["textures"] = textures
+    o = {"name": name, "position": position}
+    if rotation:
+        o["rotation"] = rotation
+    o["scale"] = scale
+    if not active:
+        o["active"] = False
+    o["components"] = [{"type": "MeshRenderer", "mesh": kind, "material": material}]
+    return o
+
+
+# Children shown on the objects that carry the colliders (sizes match the colliders).
+SHOWN = {
+    "Door": [mesh("Panel", "cube", [0, 0, 0], [1.2, 2.2, 0.1], texture="door.png")],
+    "Lock_obj": [mesh("Body", "quad", [0, 0, 0], [0.3, 0.3, 1], texture="lock.png")],
+    "Left_hint": [mesh("Poster", "quad", [0.08, 0, 0], [3, 2, 1], texture="hint_left.png", rotation=yaw(-90))],
+    "Right_hint": [mesh("Poster", "quad", [-0.08, 0, 0], [3, 2, 1], texture="hint_right.png", rotation=yaw(90))],
+    "Right_paper": [mesh("Sheet", "quad", [0.1, 0, 0], [0.5, 0.5, 1], texture="paper.png", rotation=yaw(90))],
+    "Laptop_white_off": [
+        mesh("Base", "cube", [0, -0.17, 0], [0.56, 0.03, 0.38], color="#c8c8cc"),
+        mesh("Screen_off", "cube", [0, 0.03, 0.17], [0.56, 0.38, 0.02], texture="laptop_off.png", rotation=pitch(15)),
+        mesh("Screen_on", "cube", [0, 0.03, 0.17], [0.56, 0.38, 0.02], color="#606060", texture="laptop_on.png",
+             emission="laptop_on.png", rotation=pitch(15), active=False),
+    ],
+    "chest03": [
+        mesh("Body", "cube", [0, -0.1, 0], [1, 0.6, 0.8], texture="chest.png"),
+        mesh("Lid", "cube", [0, 0.25, 0], [1.04, 0.1, 0.84], color="#5a3a1c"),
+    ],
+    "Bulb": [
+        mesh("Glass", "sphere", [0, 0, 0], [0.18, 0.22, 0.18], color="#fff0c0"),
+        mesh("Cord", "cube", [0, 0.17, 0], [0.015, 0.14, 0.015], color="#202020"),
+    ],
+}
+
+# Objects of the room that only show (no collider).
+SCENERY = [
+    {"name": "Walls", "children": [
+        mesh("Front", "cube", [0, 1.6, 5.05], [10.2, 3.4, 0.1], texture="wall.png"),
+        mesh("Back", "cube", [0, 1.6, -5.05], [10.2, 3.4, 0.1], texture="wall.png"),
+        mesh("Left", "cube", [-5.05, 1.6, 0], [0.1, 3.4, 10.2], texture="wall.png"),
+        mesh("Right", "cube", [5.05, 1.6, 0], [0.1, 3.4, 10.2], texture="wall.png"),
+        mesh("Floor", "cube", [0, -0.05, 0], [10.2, 0.1, 10.2], texture="floor.png"),
+        mesh("Ceiling", "cube", [0, 3.25, 0], [10.2, 0.1, 10.2], color="#505050", texture="wall.png"),
+    ]},
+    {"name": "Desk", "position": [-2, 0, 3], "children": [
+        mesh("Top", "cube", [0, 0.57, 0], [1.4, 0.06, 0.8], color="#6b4a30"),
+        *[mesh("Leg%d" % (i + 1), "cube", [sx * 0.62, 0.27, sz * 0.32], [0.06, 0.54, 0.06], color="#4a3020")
+          for i, (sx, sz) in enumerate([(-1, -1), (1, -1), (-1, 1), (1, 1)])],
+    ]},
+]
+
+
+def main():
+    with open(SCENE, encoding="utf-8") as f:
+        scene = json.load(f)
+    room = next(o for o in scene["objects"] if o["name"] == "Room")
+    names = {s["name"] for s in SCENERY}
+    room["children"] = [c for c in room["children"] if c["name"] not in names]
+    for c in room["children"]:
+        shown = SHOWN.get(c["name"], [])
+        mine = {m["name"] for m in shown}
+        kept = [k for k in c.get("children", []) if k["name"] not in mine]
+        c["children"] = kept + shown
+        if not c["children"]:
+            del c["children"]
+    room["children"] = SCENERY + room["children"]
+    # The laptop's screen lights up with the photo once the password is right.
+    flow = next(o for o in scene["objects"] if o["name"] == "Flowchart")["components"][0]
+    right = next(b for b in flow["blocks"] if b["name"] == "LaptopRight")
+    switch = [{"activate": "Room/Laptop_white_off/Screen_off", "active": False},
+              {"activate": "Room/Laptop_white_off/Screen_on", "active": True}]
+    right["commands"] = [c for c in right["commands"] if c not in switch]
+    right["commands"][0:0] = switch
+    with open(SCENE, "w", encoding="utf-8") as f:
+        f.write(json.dumps(scene, indent=1, ensure_ascii=False) + "\n")
+
+
+if __name__ == "__main__":
+    main()
