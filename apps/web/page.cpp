@@ -35,6 +35,7 @@ struct Page {
   std::unique_ptr<Host> host;
   std::shared_ptr<SdlWindow> window;
   long long storeStamp = -1;  // size and time of the store's files at the last sync
+  double lastSync = 0;        // page time of the last sync, in seconds
   bool firstFrameTold = false;
 };
 Page page;
@@ -88,10 +89,15 @@ long long storeStamp() {
   return stamp;
 }
 
+// At once when the store's files changed in size or time, else once a second: a flush
+// inside the same second that leaves the file as long as it was changes neither, and
+// a sync of unchanged files writes nothing.
 void syncIfChanged() {
   const long long stamp = storeStamp();
-  if (stamp == page.storeStamp) return;
+  const double now = emscripten_get_now() / 1000;
+  if (stamp == page.storeStamp && now - page.lastSync < 1) return;
   page.storeStamp = stamp;
+  page.lastSync = now;
   jsSyncStore();
 }
 

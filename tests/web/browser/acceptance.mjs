@@ -64,8 +64,11 @@ try {
   await page.waitForFunction('window.horrorFirstFrameMs !== undefined', { timeout: 60000 });
   await sleep(3000);
   await page.screenshot({ path: path.join(shots, '05-after-reload.png') });
-  const after = logs.slice(before);
-  check(!after.includes('TITLE SHOWN') || after.some((l) => /00\.GPS|SCGPS/.test(l)), 'the reload resumed the run');
+  // The title offers to go on ("이어하기"), as after a restart natively.
+  await page.touchscreen.tap(...at(360, 1184));
+  await sleep(3000);
+  await page.screenshot({ path: path.join(shots, '06-resumed.png') });
+  check(logs.slice(before).some((l) => /SCGPS/.test(l)), 'the reload resumed the run at the navigation');
   console.log('page log (last 40 lines):\n  ' + logs.slice(-40).join('\n  '));
 } finally {
   await browser.close();
