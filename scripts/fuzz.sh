@@ -2,7 +2,8 @@
 # Builds the libFuzzer targets with clang and runs each for SECONDS (default 60)
 # on its seed corpus in fuzz/corpus/<target>/. Prints one summary line per target
 # ("fuzz <name> executions <n> coverage <edges> crashes <0|1>") and fails when any
-# target crashed; with FUZZ_SUMMARY=FILE the lines also go to FILE.
+# target crashed; with FUZZ_SUMMARY=FILE the lines also go to FILE. A target's own
+# libFuzzer flags (a larger -max_len) are in fuzz/<target>.options.
 set -uo pipefail
 cd "$(dirname "$0")/.."
 SECONDS_EACH="${1:-60}"
@@ -16,7 +17,9 @@ for f in build/fuzz/fuzz/fuzz_*; do
   out=$(mktemp)
   echo "-- $name (${SECONDS_EACH}s)"
   crashed=0
+  # shellcheck disable=SC2046
   "$f" -max_total_time="$SECONDS_EACH" -rss_limit_mb=2048 -timeout=10 -print_final_stats=1 \
+    $( [ -f "fuzz/$name.options" ] && cat "fuzz/$name.options") \
     -artifact_prefix="$work/" "$work" $( [ -d "$seeds" ] && echo "$seeds") >"$out" 2>&1 || crashed=1
   execs=$(grep -E '^stat::number_of_executed_units' "$out" | awk '{print $2}')
   cov=$(grep -E '^#[0-9]+' "$out" | tail -1 | sed -nE 's/.*cov: ([0-9]+).*/\1/p')

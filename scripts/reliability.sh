@@ -4,7 +4,9 @@
 # clients for 60 s against the course server and code endpoint on 127.0.0.1,
 # malformed requests, kills during writes, one-time-code brute force, the secrets
 # scan, and every fuzz target for FUZZ_SECONDS (default 60) each.
-#   KILLS=1000 LOAD_SECONDS=60 FUZZ_SECONDS=60 scripts/reliability.sh
+# The hostile requests of the attack table, slow connections, connect storms and
+# huge bodies run against the real `horror serve`, killed 200 times during writes.
+#   KILLS=1000 LOAD_SECONDS=60 FUZZ_SECONDS=60 SERVE_KILLS=200 scripts/reliability.sh
 set -uo pipefail
 cd "$(dirname "$0")/.."
 KILLS="${KILLS:-1000}"
@@ -16,9 +18,9 @@ trap 'rm -rf "$work"' EXIT
 bash scripts/build.sh default || exit 1
 failed=0
 HORROR_RELIABILITY_FIGURES="$work/figures.tsv" HORROR_RELIABILITY_FULL=1 \
-  HORROR_RELIABILITY_KILLS="$KILLS" HORROR_RELIABILITY_LOAD_SECONDS="$LOAD_SECONDS" HORROR_RELIABILITY_SERVE_KILLS=20 \
+  HORROR_RELIABILITY_KILLS="$KILLS" HORROR_RELIABILITY_LOAD_SECONDS="$LOAD_SECONDS" HORROR_RELIABILITY_SERVE_KILLS="${SERVE_KILLS:-200}" \
   build/default/tests/horror_tests \
-  --gtest_filter='StoreFaults.*:DownloadFaultTest.*:ServeLoad.*:ServeAbuse.*:OneTimeCode.*:Secrets.*:SqliteKeyValueStore.*' \
+  --gtest_filter='StoreFaults.*:DownloadFaultTest.*:ServeLoad.*:ServeAbuse.*:ServeHardening.*:OneTimeCode.*:Secrets.*:SqliteKeyValueStore.*' \
   >"$work/tests.txt" 2>&1 || failed=1
 grep -E '^\[  (PASSED|FAILED) ' "$work/tests.txt"
 FUZZ_SUMMARY="$work/fuzz.txt" bash scripts/fuzz.sh "$FUZZ_SECONDS" >"$work/fuzz.log" 2>&1 || failed=1
@@ -50,8 +52,14 @@ touch "$work/figures.tsv" "$work/fuzz.txt"
   echo "  writes everything once the limit is lifted."
   echo "- download: a loopback server in front of the course server's request handling fails each read of the"
   echo "  download in turn (killed before/during/after, HTTP 401/404/500, truncated or malformed JSON, slower than"
-  echo "  the client's time-out, slow within it), plus refused connections, values of the wrong type and a 10 MB course."
-  echo "- serve: clients on 127.0.0.1 mix course reads, writes and one-time-code checks; latency per request."
+  echo "  the client's time-out, slow within it, 100,000 and 1,000,000 levels deep), plus refused connections, values"
+  echo "  of the wrong type and a 10 MB course."
+  echo "- serve: clients on 127.0.0.1 mix course reads, writes and one-time-code checks; latency per request. The"
+  echo "  hardening checks run the real \`horror serve\` as a child process: the attack table's requests over raw sockets"
+  echo "  (each followed by a normal request, the data file compared byte for byte), 500 slow connections from 50"
+  echo "  loopback addresses (127.0.1.x) sending a header line a second, 2,000 non-blocking connects at once from 50"
+  echo "  addresses, 16 parallel 15 MB bodies (peak RSS from VmHWM), 64 clients reading and writing the file-backed"
+  echo "  server, and SIGKILL during four parallel writers of new keys: every key answered 200 must be in the file."
   echo "- one-time code: one address guesses ten times a second for a simulated hour on the endpoint's clock."
   echo "- secrets: every play script runs with distinctive secret settings; stdout, stderr and the debug log file,"
   echo "  the process arguments and the local store's rows (except \"secret_code\"/\"secretcode\") are searched; the"

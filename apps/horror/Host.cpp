@@ -36,7 +36,17 @@ Host::Host(HostOptions options) : options_(std::move(options)) {
   log_ = std::make_shared<Log>();
   log_->setStderr(options_.logToStderr);
   log_->setCapture(true);
-  if (!options_.logFile.empty()) log_->setFile(options_.logFile);
+  if (options_.logFile == "-") {
+    log_->setStdout(true);
+  } else if (!options_.logFile.empty()) {
+    if (!log_->setFile(options_.logFile, HostOptions::kLogLimit)) log_->warn(options_.logFile + ": cannot be written");
+  } else if (options_.logToDataDir) {
+    const std::filesystem::path dir = Settings::dataDirectory();
+    std::error_code ec;
+    std::filesystem::create_directories(dir, ec);
+    if (!log_->setFile((dir / "horror.log").string(), HostOptions::kLogLimit))
+      log_->warn((dir / "horror.log").string() + ": cannot be written; no debug log");
+  }
   if (options_.freshStore) {
     tempDir_ = makeTempDir();
     settings_.set("store_path", (tempDir_ / "store.sqlite").string());
@@ -70,7 +80,7 @@ void Host::build() {
   engine_ = std::make_unique<Engine>(std::move(config));
   if (!database_) {
     OpenedDatabase db = openCourseDatabase(settings_);
-    if (!db.error.empty()) log_->write(db.description + ": " + db.error);
+    if (!db.error.empty()) log_->warn(db.description + ": " + db.error);
     if (db.backend) database_ = std::make_shared<Database>(db.backend);
   }
   if (database_) {

@@ -25,8 +25,10 @@ struct HostOptions {
   bool freshStore = false;       // a new store in a temporary folder (headless scripts)
   std::uint64_t seed = 1;
   bool realTime = false;
-  bool logToStderr = true;
-  std::string logFile;
+  bool logToStderr = true;       // debug lines on stderr too (warnings always go there)
+  std::string logFile;           // the debug log: a file, or "-" for standard output
+  bool logToDataDir = false;     // without logFile: the debug log in <data directory>/horror.log
+  static constexpr std::uintmax_t kLogLimit = 4 << 20;  // bytes before the debug log file is rotated
   // Called on every new engine before the start scene loads (backends chosen by options).
   std::vector<std::function<void(Engine&)>> configure;
   // Called with each new engine before its start scene loads (front ends attach here).

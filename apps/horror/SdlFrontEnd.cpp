@@ -60,7 +60,8 @@ std::optional<int> runSdlFrontEnd(HostOptions host, const SdlPlayOptions& o) {
   };
   // A script plays on the virtual clock, as headless; free play on the real one.
   host.realTime = !script;
-  host.logToStderr = true;
+  host.logToStderr = false;  // the terminal gets warnings; the debug log goes to its file
+  host.logToDataDir = !script;  // a scripted run is a test: no file in the user's data directory
   Host h(host);
   auto err = h.start();
   if (openError) {

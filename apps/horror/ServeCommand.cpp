@@ -5,6 +5,10 @@
 // database is seeded with the sample course. Binds 127.0.0.1 unless --bind says
 // otherwise. The settings `server_token` (a token checked on the `auth` parameter)
 // and `server_guard_reads` ("true": reads need it too, else only writes) guard it.
+// Bound to an address other than loopback without `server_token`, it guards writes
+// with a token of its own: made at the first such start, kept in DIR/server-token
+// (readable by the owner only) and given to the operator phones as their setting
+// `database_auth`. The request log goes to DIR/requests.log (rotated at 16 MB).
 //
 // It also serves the operator one-time-code endpoint: POST <base>/<venue>/horror_otp_player.php,
 // where <base> is the path of the setting `operator_base_url` (normally "/"). The
@@ -36,6 +40,12 @@
 #include "platform/services/Settings.h"
 #include "platform/backends/otp/OtpEndpoint.h"
 #include "platform/backends/server/CourseServer.h"
+#include "platform/backends/server/RequestLog.h"
+#include "platform/backends/server/ServerToken.h"
+
+#include <fcntl.h>
+#include <openssl/rand.h>
+#include <unistd.h>
 
 namespace horror {
 
@@ -93,6 +103,62 @@ bool seedNewFile(const std::string& file, const Settings& settings, std::string&
   return DatabaseTree::saveFile(file, *seed, error);
 }
 
+// The write token of a server on the venue network that was given none: read from
+// `file`, or made (32 random bytes, hex) and kept there, readable by the owner only.
+// `made` tells whether it was made now.
+std::optional<std::string> venueToken(const std::string& file, bool& made, std::string& error) {
+  made = false;
+  if (std::ifstream in(file); in) {
+    std::string token;
+    std::getline(in, token);
+    if (token.size() >= 32) return token;
+    error = file + " does not hold a token: remove it to have a new one made";
+    return std::nullopt;
+  }
+  unsigned char bytes[32];
+  if (RAND_bytes(bytes, sizeof bytes) != 1) {
+    error = "no random bytes for a token";
+    return std::nullopt;
+  }
+  static const char* hex = "0123456789abcdef";
+  std::string token;
+  for (unsigned char b : bytes) {
+    token += hex[b >> 4];
+    token += hex[b & 15];
+  }
+  int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  if (fd < 0) {
+    error = file + ": cannot be created";
+    return std::nullopt;
+  }
+  std::string line = token + "\n";
+  bool written = ::write(fd, line.data(), line.size()) == static_cast<ssize_t>(line.size()) && ::fsync(fd) == 0;
+  ::close(fd);
+  if (!written) {
+    ::unlink(file.c_str());
+    error = file + ": cannot be written";
+    return std::nullopt;
+  }
+  made = true;
+  return token;
+}
+
+// POST <base>/<venue>/horror_otp_player.php, answered by the endpoint.
+CourseServer::Route otpRoute(OtpEndpoint& otp, const std::string& base) {
+  CourseServer::Route route;
+  route.matches = [base](const std::string& method, const std::string& path) {
+    return method == "POST" && OtpEndpoint::venueIn(path, base).has_value();
+  };
+  route.handle = [&otp, base](const ServerRequest& request) {
+    const std::string venue = percentDecode(OtpEndpoint::venueIn(request.path, base).value_or("")).value_or("");
+    OtpReply reply = otp.handle(OtpRequest{venue, request.contentType, request.body, request.client, otp.now()});
+    return CourseServer::Response{
+        reply.status, std::move(reply.body), "text/plain; charset=utf-8", {{"Cache-Control", "no-store"}}};
+  };
+  route.bodyLimit = OtpEndpointOptions{}.maxBodyBytes;
+  return route;
+}
+
 int serve(const ServeOptions& o) {
   Settings settings = Settings::load(o.settingsFile);
   std::string dir = o.data.empty() ? Settings::dataDirectory() + "/server" : o.data;
@@ -126,18 +192,28 @@ int serve(const ServeOptions& o) {
   CourseServer::Config config;
   const std::filesystem::path page = o.page.empty() ? defaultWebPageFolder() : std::filesystem::path(o.page);
   std::string pageNote;
-  config.mountFirst = [&otp, otpBase, page, &pageNote](httplib::Server& http) {
-    pageNote = mountWebPage(http, page);
-    otp.mount(http, otpBase);
-  };
+  if (auto route = webPageRoute(page, pageNote)) config.routes.push_back(std::move(*route));
+  config.routes.push_back(otpRoute(otp, otpBase));
   config.dataFile = file;
   config.port = o.port;
   config.bindAddress = o.bind;
   config.token = settings.get("server_token");
+  bool madeToken = false;
+  if (config.token.empty() && !ServerToken::isLoopback(o.bind)) {
+    auto token = venueToken(dir + "/server-token", madeToken, error);
+    if (!token) {
+      std::cerr << "horror serve: " << error << "\n";
+      return 2;
+    }
+    config.token = *token;
+  }
   config.tokenMode = settings.get("server_guard_reads") == "true" ? CourseServer::TokenMode::ReadsAndWrites
                                                                   : CourseServer::TokenMode::Writes;
   config.staticFolder = o.staticDir.empty() ? std::string(HORROR_SOURCE_DIR) + "/data/www" : o.staticDir;
-  config.log = [](std::string_view line) { std::cerr << line << "\n"; };
+  RequestLog requestLog({.file = dir + "/requests.log"});
+  if (!requestLog.error().empty()) std::cerr << "horror serve: no request log: " << requestLog.error() << "\n";
+  config.log = [&requestLog](std::string_view line) { requestLog.write(line); };
+  config.warn = [](std::string_view line) { std::cerr << line << "\n"; };
   CourseServer server(config);
   if (!server.start(error)) {
     std::cerr << "horror serve: " << error << "\n";
@@ -150,6 +226,12 @@ int serve(const ServeOptions& o) {
                           std::string(config.tokenMode == CourseServer::TokenMode::ReadsAndWrites ? " and reads)"
                                                                                                   : ")"))
             << made << (pageNote.empty() ? "; the web page at /" : "; " + pageNote) << std::endl;
+  if (madeToken)
+    std::cout << "writes need a token, made for this server and kept in " << dir
+              << "/server-token (readable by you only);\n"
+                 "give it to the operator phones as their setting database_auth (horror settings, or the settings "
+                 "file), and set server_token to choose your own"
+              << std::endl;
   std::signal(SIGINT, onStopSignal);
   std::signal(SIGTERM, onStopSignal);
   while (!stopRequested.load()) std::this_thread::sleep_for(std::chrono::milliseconds(100));

@@ -1,9 +1,6 @@
 #include "WebPage.h"
 
-#include <httplib.h>
-
 #include <fstream>
-#include <memory>
 #include <sstream>
 
 namespace horror {
@@ -22,34 +19,40 @@ constexpr PageFile kFiles[] = {
     {"/horror.wasm", "horror.wasm", "application/wasm"},
     {"/horror.data", "horror.data", "application/octet-stream"},
 };
+
+const PageFile* pageFile(const std::string& path) {
+  for (const PageFile& f : kFiles)
+    if (path == f.path) return &f;
+  return nullptr;
+}
 }  // namespace
 
 std::filesystem::path defaultWebPageFolder() { return std::filesystem::path(HORROR_SOURCE_DIR) / "build/web/apps/web/page"; }
 
-std::string mountWebPage(httplib::Server& server, const std::filesystem::path& folder) {
+std::optional<CourseServer::Route> webPageRoute(const std::filesystem::path& folder, std::string& why) {
   std::error_code ec;
-  if (!std::filesystem::is_regular_file(folder / "index.html", ec))
-    return "no web page (" + (folder / "index.html").string() + " not found: scripts/test-web.sh builds it)";
-  for (const PageFile& f : kFiles) {
-    // Read at each request: a rebuilt page is served without a restart.
-    const std::filesystem::path file = folder / f.file;
-    const std::string type = f.type;
-    server.Get(f.path, [file, type](const httplib::Request&, httplib::Response& res) {
-      std::ifstream in(file, std::ios::binary);
-      if (!in) {
-        res.status = 404;
-        res.set_content("not found", "text/plain");
-        return;
-      }
-      std::stringstream bytes;
-      bytes << in.rdbuf();
-      res.set_header("Cross-Origin-Opener-Policy", "same-origin");
-      res.set_header("Cross-Origin-Embedder-Policy", "require-corp");
-      res.set_header("Cache-Control", "no-cache");
-      res.set_content(bytes.str(), type.c_str());
-    });
+  if (!std::filesystem::is_regular_file(folder / "index.html", ec)) {
+    why = "no web page (" + (folder / "index.html").string() + " not found: scripts/test-web.sh builds it)";
+    return std::nullopt;
   }
-  return {};
+  CourseServer::Route route;
+  route.matches = [](const std::string& method, const std::string& path) {
+    return method == "GET" && pageFile(path) != nullptr;
+  };
+  route.handle = [folder](const ServerRequest& request) {
+    const PageFile* f = pageFile(request.path);
+    // Read at each request: a rebuilt page is served without a restart.
+    std::ifstream in(folder / f->file, std::ios::binary);
+    if (!in) return CourseServer::Response{404, "not found", "text/plain", {}};
+    std::stringstream bytes;
+    bytes << in.rdbuf();
+    return CourseServer::Response{200, bytes.str(), f->type,
+                                  {{"Cross-Origin-Opener-Policy", "same-origin"},
+                                   {"Cross-Origin-Embedder-Policy", "require-corp"},
+                                   {"Cache-Control", "no-cache"}}};
+  };
+  route.bodyLimit = 0;
+  return route;
 }
 
 }  // namespace horror

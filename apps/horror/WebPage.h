@@ -4,11 +4,10 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
 #include <string>
 
-namespace httplib {
-class Server;
-}
+#include "platform/backends/server/CourseServer.h"
 
 namespace horror {
 
@@ -16,9 +15,9 @@ namespace horror {
 std::filesystem::path defaultWebPageFolder();
 
 // Answers GET / (index.html) and GET /horror.{js,wasm,worker.js,data} from `folder`, with
-// the headers that make the page cross-origin isolated (its threads need that). Other
-// paths go on to the database's routes. Nothing is mounted when the folder has no
-// index.html; the answer is then the reason, for the one "serving" line.
-std::string mountWebPage(httplib::Server& server, const std::filesystem::path& folder);
+// the headers that make the page cross-origin isolated (its threads need that); other
+// paths go on to the database's routes. None when the folder has no index.html: `why`
+// then says so, for the one "serving" line.
+std::optional<CourseServer::Route> webPageRoute(const std::filesystem::path& folder, std::string& why);
 
 }  // namespace horror

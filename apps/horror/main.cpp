@@ -34,7 +34,9 @@ int main(int argc, char** argv) {
   play->add_option("--settings", host.settingsFile, "Settings file (key = value lines)");
   play->add_option("--store", host.storePath, "Local key-value store file");
   play->add_option("--seed", host.seed, "Random seed");
-  play->add_option("--log", host.logFile, "Also write the debug log to this file");
+  play->add_option("--log", host.logFile,
+                   "The debug log: FILE, or - for standard output (default: horror.log in the data directory, "
+                   "rotated at 4 MiB; headless: none)");
   play->add_flag("--verbose", verbose, "Headless: print the debug log on stderr");
   addNavigationOptions(*play, host);
   SdlPlayOptions window;
@@ -57,6 +59,7 @@ int main(int argc, char** argv) {
     if (!tui)
       if (auto status = runSdlFrontEnd(host, window)) return *status;
     host.logToStderr = false;
+    host.logToDataDir = true;
     Host h(host);
     if (auto err = h.start()) {
       std::cerr << "start: " << *err << "\n";

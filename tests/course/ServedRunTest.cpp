@@ -4,7 +4,7 @@
 // does on the embedded database, and the server's request log shows no read of the
 // root or of a code index (each lists every course's code): the download, the
 // resumed start, the operator lookup and the duplicate checks read the code's own
-// entry only.
+// entry only. The server's stderr goes to serve.log; its request log is in its data folder.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -76,7 +76,7 @@ TEST_P(ServedRunTest, PassesAndReadsNoCodeIndex) {
     play = runHorror(args);
   }
   EXPECT_EQ(play.exitCode, 0) << play.output;
-  std::ifstream in(log);
+  std::ifstream in(dir_ / "db" / "requests.log");  // the request log, in the data folder
   std::stringstream text;
   text << in.rdbuf();
   const std::string lines = text.str();
@@ -106,7 +106,7 @@ TEST(ServedRun, TheDownloadReadsTheCodesEntry) {
                                     "--scenes", std::string(HORROR_TEST_DIR) + "/../scenes"});
     EXPECT_EQ(play.exitCode, 0) << play.output;
   }
-  std::ifstream in(dir / "serve.log");
+  std::ifstream in(dir / "db" / "requests.log");
   std::stringstream text;
   text << in.rdbuf();
   EXPECT_NE(text.str().find("GET /secret_code/***.json 200"), std::string::npos) << text.str();

@@ -51,7 +51,9 @@ TEST_F(DuplicateCheckTest, ReportsTakenFreeAndUnusableTexts) {
     EXPECT_EQ(c.code ? checks().isSC : checks().isLOC, c.free);
     EXPECT_EQ(active("Canvas/Taken"), !c.free && !c.unusable);
     EXPECT_EQ(active("Canvas/Unusable"), c.unusable != nullptr);
-    if (c.unusable) EXPECT_EQ(object("Canvas/Unusable").getComponent<Text>()->text, c.unusable);
+    if (c.unusable) {
+      EXPECT_EQ(object("Canvas/Unusable").getComponent<Text>()->text, c.unusable);
+    }
     EXPECT_FALSE(active("Canvas/OK"));
     frames(2 * kSecond);
     EXPECT_FALSE(active("Canvas/Taken"));

@@ -165,7 +165,9 @@ TEST(Secrets, NoSecretInLogsArgumentsOrTheLocalStore) {
     };
     for (auto& s : secrets) s = lower(s);
     server.reset();  // stops it, so that its log is complete
-    const std::string logs = lower(slurp(out) + slurp(log) + (fs::exists(serveLog) ? slurp(serveLog) : ""));
+    const fs::path requestLog = dir / "server" / "requests.log";
+    const std::string logs = lower(slurp(out) + slurp(log) + (fs::exists(serveLog) ? slurp(serveLog) : "") +
+                                   (fs::exists(requestLog) ? slurp(requestLog) : ""));
     std::istringstream in(logs);
     for (std::string line; std::getline(in, line);) {
       ++lines;

@@ -20,6 +20,8 @@
 
 #include "support/TitleFixture.h"
 #include "Figures.h"
+#include "RawSockets.h"
+#include "support/HorrorProcess.h"
 #include "platform/services/Log.h"
 #include "platform/backends/localdb/DatabaseTree.h"
 #include "platform/backends/otp/OtpEndpoint.h"
@@ -50,7 +52,7 @@ double percentile(std::vector<double> v, double p) {
 // ---- load -----------------------------------------------------------------------
 
 void runLoad(int clients, double seconds) {
-  CourseServer server({.port = 0, .threads = clients, .log = [](std::string_view) {}});
+  CourseServer server({.port = 0, .log = [](std::string_view) {}});
   std::string error;
   ASSERT_TRUE(server.start(error)) << error;
   ASSERT_EQ(server.handle("PUT", "/.json", {}, sampleTree().dump()).status, 200);
@@ -234,68 +236,66 @@ TEST(ServeAbuse, MalformedRequestsAre4xxAndChangeNothing) {
 
 // ---- kill during writes -----------------------------------------------------------
 
-TEST(ServeAbuse, KillDuringWritesLeavesTheDatabaseFileWhole) {
+TEST(ServeAbuse, KillDuringWritesLosesNoAcknowledgedWrite) {
   const int kills = envCount("HORROR_RELIABILITY_SERVE_KILLS", 3);
   int whole = 0;
+  long acknowledged = 0, missing = 0;
   for (int k = 0; k < kills; ++k) {
     const auto dir = std::filesystem::temp_directory_path() / ("horror-serve-kill-" + std::to_string(getpid()));
     std::filesystem::remove_all(dir);
     std::filesystem::create_directories(dir);
-    int out[2];
-    ASSERT_EQ(pipe(out), 0);
-    const pid_t pid = fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-      dup2(out[1], 1);
-      int devnull = open("/dev/null", O_WRONLY);
-      dup2(devnull, 2);
-      close(out[0]);
-      execl(HORROR_BINARY, HORROR_BINARY, "serve", "--data", dir.c_str(), "--port", "0", static_cast<char*>(nullptr));
-      _exit(127);
-    }
-    close(out[1]);
-    FILE* f = fdopen(out[0], "r");
-    char line[512] = {0};
-    int port = 0;
-    if (f && std::fgets(line, sizeof line, f)) {
-      std::smatch m;
-      std::string s = line;
-      if (std::regex_search(s, m, std::regex(R"(127\.0\.0\.1:(\d+))"))) port = std::stoi(m[1]);
-    }
-    ASSERT_GT(port, 0);
+    ServeProcess serve(dir);
+    ASSERT_GT(serve.port(), 0);
+    // Each writer puts new keys; a key whose PUT was answered 200 must be in the file.
     std::atomic<bool> stop{false};
     std::atomic<long> writes{0};
+    std::vector<std::vector<long>> acked(4);
     std::vector<std::thread> writers;
     for (int w = 0; w < 4; ++w) {
       writers.emplace_back([&, w] {
-        httplib::Client c("127.0.0.1", port);
+        httplib::Client c("127.0.0.1", serve.port());
         c.set_connection_timeout(1);
+        c.set_keep_alive(true);
         for (long i = 0; !stop; ++i) {
-          if (auto r = c.Put("/load/w" + std::to_string(w) + ".json",
-                             json{{"i", i}, {"pad", std::string(4096, 'p')}}.dump(), "application/json");
+          if (auto r = c.Put("/load/w" + std::to_string(w) + "/k" + std::to_string(i) + ".json",
+                             json{{"i", i}, {"pad", std::string(64, 'p')}}.dump(), "application/json");
               r && r->status == 200)
-            ++writes;
+            acked[static_cast<std::size_t>(w)].push_back(i), ++writes;
         }
       });
     }
-    while (writes < 20 * (k + 1)) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    kill(pid, SIGKILL);
-    int status = 0;
-    waitpid(pid, &status, 0);
+    const long target = writes + 20 + (k * 37) % 200;  // a different moment each time
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (writes < target && std::chrono::steady_clock::now() < give_up)
+      std::this_thread::sleep_for(std::chrono::microseconds(200));
+    serve.stop(SIGKILL);
     stop = true;
     for (auto& t : writers) t.join();
-    if (f) std::fclose(f);
     std::string err;
     auto tree = DatabaseTree::loadFile((dir / "course-db.json").string(), err);
     EXPECT_TRUE(tree) << err;
     if (tree) {
       EXPECT_TRUE(tree->contains("secret_code")) << "the course was lost";
       whole += tree->contains("secret_code");
+      for (int w = 0; w < 4; ++w) {
+        for (long i : acked[static_cast<std::size_t>(w)]) {
+          ++acknowledged;
+          const json* node = &*tree;
+          for (const std::string key : {std::string("load"), "w" + std::to_string(w), "k" + std::to_string(i)}) {
+            node = node->is_object() && node->contains(key) ? &node->at(key) : nullptr;
+            if (!node) break;
+          }
+          if (!node) ++missing;
+        }
+      }
     }
     std::filesystem::remove_all(dir);
   }
-  recordFigure("serve", "SIGKILL of horror serve during writes",
-               std::to_string(whole) + " / " + std::to_string(kills) + " files whole", "all whole");
+  EXPECT_EQ(missing, 0) << "acknowledged writes lost";
+  recordFigure("serve", "SIGKILL of horror serve during parallel writes",
+               std::to_string(whole) + " / " + std::to_string(kills) + " files whole; " + std::to_string(missing) +
+                   " of " + std::to_string(acknowledged) + " acknowledged writes missing",
+               "all whole, none missing");
 }
 
 // ---- one-time codes ---------------------------------------------------------------

@@ -10,6 +10,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <regex>
 #include <string>
 #include <vector>
@@ -54,12 +55,13 @@ inline ProcessResult runHorror(const std::vector<std::string>& args, const std::
   return r;
 }
 
-// `horror serve --data DIR --port 0 [--settings FILE]` (no settings file when empty); the port is read from its
-// first line of output. Its log (stderr) goes to `logFile` when one is given. Stopped (SIGTERM) when the object goes.
+// `horror serve --data DIR --port 0 [--settings FILE] [EXTRA...]` (no settings file
+// when empty); the port is read from its first line of output. Its stderr goes to
+// `logFile` when one is given. Stopped (SIGTERM) when the object goes.
 class ServeProcess {
  public:
   explicit ServeProcess(const std::filesystem::path& dir, const std::string& settingsFile = {},
-                        const std::string& logFile = {}) {
+                        const std::string& logFile = {}, std::vector<std::string> extra = {}) {
     int out[2];
     if (pipe(out) != 0) return;
     pid_ = fork();
@@ -67,42 +69,67 @@ class ServeProcess {
       prctl(PR_SET_PDEATHSIG, SIGTERM);  // a test that dies takes its server along
       dup2(out[1], 1);
       close(out[0]);
-      if (!logFile.empty()) {
-        int log = open(logFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        if (log >= 0) dup2(log, 2);
-      }
-      std::string data = dir.string();
-      if (settingsFile.empty())
-        execl(HORROR_BINARY, HORROR_BINARY, "serve", "--data", data.c_str(), "--port", "0",
-              static_cast<char*>(nullptr));
-      else
-        execl(HORROR_BINARY, HORROR_BINARY, "serve", "--data", data.c_str(), "--port", "0", "--settings",
-              settingsFile.c_str(), static_cast<char*>(nullptr));
+      int log = open(logFile.empty() ? "/dev/null" : logFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+      if (log >= 0) dup2(log, 2);
+      std::vector<std::string> args = {HORROR_BINARY, "serve", "--data", dir.string(), "--port", "0"};
+      if (!settingsFile.empty()) args.insert(args.end(), {"--settings", settingsFile});
+      args.insert(args.end(), extra.begin(), extra.end());
+      std::vector<char*> argv;
+      for (auto& a : args) argv.push_back(a.data());
+      argv.push_back(nullptr);
+      execv(HORROR_BINARY, argv.data());
       _exit(127);
     }
     close(out[1]);
-    FILE* f = fdopen(out[0], "r");
+    // Kept open to the end: the server may print more, and must not meet a closed pipe.
+    out_ = fdopen(out[0], "r");
     char line[512] = {0};
-    if (f && std::fgets(line, sizeof line, f)) {
+    if (out_ && std::fgets(line, sizeof line, out_)) {
+      output_ = line;
       std::smatch m;
-      std::string s = line;
-      if (std::regex_search(s, m, std::regex(R"(http://127\.0\.0\.1:(\d+)/)"))) port_ = std::stoi(m[1]);
-    }
-    if (f) std::fclose(f);
-  }
-  ~ServeProcess() {
-    if (pid_ > 0) {
-      kill(pid_, SIGTERM);
-      int status = 0;
-      waitpid(pid_, &status, 0);
+      if (std::regex_search(output_, m, std::regex(R"(http://[^/]*:(\d+)/)"))) port_ = std::stoi(m[1]);
     }
   }
+  ~ServeProcess() { stop(SIGTERM); }
+  ServeProcess(const ServeProcess&) = delete;
+  ServeProcess& operator=(const ServeProcess&) = delete;
+
   int port() const { return port_; }
   std::string address() const { return "http://127.0.0.1:" + std::to_string(port_) + "/"; }
 
+  // Ends the server (SIGTERM lets it save and answer what it accepted, SIGKILL does
+  // not) and returns all it printed on stdout.
+  const std::string& stop(int signal) {
+    if (pid_ > 0) {
+      kill(pid_, signal);
+      int status = 0;
+      waitpid(pid_, &status, 0);
+      pid_ = -1;
+    }
+    if (out_) {
+      char buf[4096];
+      std::size_t n;
+      while ((n = std::fread(buf, 1, sizeof buf, out_)) > 0) output_.append(buf, n);
+      std::fclose(out_);
+      out_ = nullptr;
+    }
+    return output_;
+  }
+
+  // The peak resident memory in kB (VmHWM) while it runs, else 0.
+  long peakRssKb() const {
+    std::ifstream in("/proc/" + std::to_string(pid_) + "/status");
+    std::string line;
+    while (std::getline(in, line))
+      if (line.rfind("VmHWM:", 0) == 0) return std::stol(line.substr(6));
+    return 0;
+  }
+
  private:
   pid_t pid_ = -1;
+  FILE* out_ = nullptr;
   int port_ = 0;
+  std::string output_;
 };
 
 }  // namespace horror::test

@@ -69,6 +69,20 @@ std::optional<json> parseBoundedJson(std::string_view text, std::string* error, 
     setError(error, "the JSON text is larger than " + std::to_string(limits.maxBytes) + " bytes");
     return std::nullopt;
   }
+  // A large text that ends inside a string or an array is refused before the parser
+  // sees it: the parser keeps copies of the unfinished token for its message.
+  if (text.size() > 64 * 1024) {
+    JsonDepthScanner scan(limits.maxDepth);
+    scan.feed(text);
+    if (scan.tooDeep()) {
+      setError(error, "the JSON text nests deeper than " + std::to_string(limits.maxDepth) + " levels");
+      return std::nullopt;
+    }
+    if (!scan.closed()) {
+      setError(error, "the JSON text ends inside a string, array or object");
+      return std::nullopt;
+    }
+  }
   json result;
   DepthLimitedBuilder builder(result, limits.maxDepth);
   bool ok = false;

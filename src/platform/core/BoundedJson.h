@@ -40,6 +40,8 @@ class JsonDepthScanner {
   // False once the text so far nests deeper than the limit (and from then on).
   bool feed(std::string_view chunk);
   bool tooDeep() const { return tooDeep_; }
+  // Whether every string, array and object opened so far was closed.
+  bool closed() const { return !tooDeep_ && !inString_ && depth_ == 0; }
 
  private:
   std::size_t maxDepth_;

@@ -1,5 +1,7 @@
 #include "platform/services/Log.h"
 
+#include <filesystem>
+
 namespace horror {
 
 Log::Log() = default;
@@ -8,18 +10,50 @@ Log::~Log() {
   if (file_) std::fclose(file_);
 }
 
+namespace {
+void putLine(std::FILE* f, std::string_view line) {
+  std::fwrite(line.data(), 1, line.size(), f);
+  std::fputc('\n', f);
+}
+}  // namespace
+
 void Log::write(std::string_view line) {
   std::lock_guard lock(mutex_);
-  if (stderr_) {
-    std::fwrite(line.data(), 1, line.size(), stderr);
-    std::fputc('\n', stderr);
+  if (stderr_) putLine(stderr, line);
+  toSinks(line);
+}
+
+void Log::warn(std::string_view line) {
+  std::lock_guard lock(mutex_);
+  putLine(stderr, line);
+  toSinks(line);
+}
+
+void Log::toSinks(std::string_view line) {
+  if (stdout_) {
+    putLine(stdout, line);
+    std::fflush(stdout);
   }
   if (file_) {
-    std::fwrite(line.data(), 1, line.size(), file_);
-    std::fputc('\n', file_);
+    putLine(file_, line);
     std::fflush(file_);
+    fileBytes_ += line.size() + 1;
+    if (maxBytes_ && fileBytes_ >= maxBytes_) rotate();
   }
   if (capture_) lines_.emplace_back(line);
+}
+
+void Log::rotate() {
+  std::fclose(file_);
+  std::error_code ec;
+  std::filesystem::rename(path_, path_ + ".1", ec);
+  file_ = std::fopen(path_.c_str(), ec ? "a" : "w");
+  fileBytes_ = 0;
+}
+
+void Log::setStdout(bool on) {
+  std::lock_guard lock(mutex_);
+  stdout_ = on;
 }
 
 void Log::setStderr(bool on) {
@@ -27,12 +61,18 @@ void Log::setStderr(bool on) {
   stderr_ = on;
 }
 
-bool Log::setFile(const std::string& path) {
+bool Log::setFile(const std::string& path, std::uintmax_t maxBytes) {
   std::lock_guard lock(mutex_);
   if (file_) std::fclose(file_);
   file_ = nullptr;
+  path_ = path;
+  maxBytes_ = maxBytes;
   if (path.empty()) return true;
+  std::error_code ec;
+  const auto size = std::filesystem::file_size(path, ec);
+  fileBytes_ = ec ? 0 : size;
   file_ = std::fopen(path.c_str(), "a");
+  if (file_ && maxBytes_ && fileBytes_ >= maxBytes_) rotate();
   return file_ != nullptr;
 }
 

@@ -130,6 +130,18 @@ OtpReply OtpEndpoint::handle(const OtpRequest& request) {
   return {500, "internal error"};
 }
 
+std::optional<std::string> OtpEndpoint::venueIn(std::string_view path, std::string_view basePath) {
+  while (!basePath.empty() && basePath.back() == '/') basePath.remove_suffix(1);
+  const std::string prefix = (basePath.empty() || basePath.front() == '/' ? "" : "/") + std::string(basePath) + "/";
+  const std::string suffix = std::string("/") + kScript;
+  if (path.size() <= prefix.size() + suffix.size() || path.compare(0, prefix.size(), prefix) != 0 ||
+      path.compare(path.size() - suffix.size(), suffix.size(), suffix) != 0)
+    return std::nullopt;
+  std::string_view venue = path.substr(prefix.size(), path.size() - prefix.size() - suffix.size());
+  if (venue.empty() || venue.find('/') != std::string_view::npos) return std::nullopt;
+  return std::string(venue);
+}
+
 void OtpEndpoint::mount(httplib::Server& server, const std::string& basePath) {
   std::string base = basePath;
   while (!base.empty() && base.back() == '/') base.pop_back();

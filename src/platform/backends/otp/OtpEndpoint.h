@@ -21,6 +21,7 @@
 #include <functional>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -81,6 +82,10 @@ class OtpEndpoint {
   void mount(httplib::Server& server, const std::string& basePath = {});
 
   std::int64_t now() const;
+
+  // The venue segment of a request path "<basePath>/<venue>/horror_otp_player.php"
+  // (basePath "" or like "/otp"), as it stands in the path; nullopt for any other path.
+  static std::optional<std::string> venueIn(std::string_view path, std::string_view basePath);
 
  private:
   enum class Outcome { Accepted, Wrong, Replayed, Throttled };

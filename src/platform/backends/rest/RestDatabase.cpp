@@ -133,19 +133,26 @@ void RestDatabase::read(const std::vector<std::string>& path, std::function<void
     Answer a = perform(path, "GET", nullptr);
     if (!a.ok) {
       r.error = "database read failed: " + a.error;
+      r.snapshot = DataSnapshot(key, nullptr);
     } else {
-      std::string why;
-      auto value = parseBoundedJson(a.body, &why, {.maxBytes = options_.maxAnswerBytes});
-      if (!value) {
-        r.error = "database read failed: the answer is refused: " + why;
-      } else {
-        r.ok = true;
-        r.snapshot = DataSnapshot(key, std::move(*value));
-      }
+      r = readAnswer(key, a.body, options_.maxAnswerBytes);
     }
-    if (!r.ok) r.snapshot = DataSnapshot(key, nullptr);
     if (done) done(r);
   });
+}
+
+DbRead RestDatabase::readAnswer(const std::string& key, const std::string& body, std::size_t maxBytes) {
+  DbRead r;
+  std::string why;
+  auto value = parseBoundedJson(body, &why, {.maxBytes = maxBytes});
+  if (!value) {
+    r.error = "database read failed: the answer is refused: " + why;
+    r.snapshot = DataSnapshot(key, nullptr);
+    return r;
+  }
+  r.ok = true;
+  r.snapshot = DataSnapshot(key, std::move(*value));
+  return r;
 }
 
 void RestDatabase::write(const std::vector<std::string>& path, json value, std::function<void(const DbWrite&)> done) {

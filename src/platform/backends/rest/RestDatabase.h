@@ -44,6 +44,10 @@ class RestDatabase : public DatabaseBackend {
   void drain() override;
   void holdUntilDrain(bool on) override;
 
+  // A successful read's answer as the client takes it: parsed within the depth and
+  // size limits into the snapshot of `key`, or failed with the reason.
+  static DbRead readAnswer(const std::string& key, const std::string& body, std::size_t maxBytes);
+
  private:
   struct Answer {
     bool ok = false;

@@ -2,6 +2,7 @@
 
 #include <SDL2/SDL.h>
 #include <SDL2/SDL_mixer.h>
+#include <dlfcn.h>
 
 #include <algorithm>
 #include <cmath>
@@ -22,10 +23,30 @@ SdlAudio::~SdlAudio() {
   SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }
 
+namespace {
+extern "C" void quietAlsa(const char*, int, const char*, int, const char*, ...) {}
+
+// ALSA prints its own lines on stderr for every device it cannot open (a machine
+// without a sound card gives a dozen); SDL loads it by name, so the same library
+// is reached here and told to keep quiet. Without ALSA there is nothing to do.
+void silenceAlsa() {
+  using Handler = void (*)(const char*, int, const char*, int, const char*, ...);
+  void* alsa = dlopen("libasound.so.2", RTLD_NOW | RTLD_NOLOAD);
+  if (!alsa) alsa = dlopen("libasound.so.2", RTLD_NOW);
+  if (!alsa) return;
+  if (auto set = reinterpret_cast<int (*)(Handler)>(dlsym(alsa, "snd_lib_error_set_handler"))) set(quietAlsa);
+}
+}  // namespace
+
 bool SdlAudio::open() {
   if (open_) return true;
+  silenceAlsa();
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0 || Mix_OpenAudio(44100, MIX_DEFAULT_FORMAT, 2, 1024) != 0) {
-    if (log_) log_->write(std::string("no sound: ") + SDL_GetError());
+    // No audio device is no fault of the game: one line, and the game plays on silently.
+    if (log_) {
+      log_->write(std::string("no sound: ") + SDL_GetError());
+      log_->warn("no audio device: playing without sound");
+    }
     return false;
   }
   Mix_Init(MIX_INIT_OGG | MIX_INIT_MP3 | MIX_INIT_FLAC);

@@ -4,10 +4,8 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <mutex>
+#include <future>
 #include <sstream>
-
-#include <httplib.h>
 
 #include "platform/core/BoundedJson.h"
 
@@ -23,28 +21,7 @@ CourseServer::Response error(int status, const std::string& message) {
   return {status, json{{"error", message}}.dump(-1, ' ', false, json::error_handler_t::replace), "application/json"};
 }
 
-std::optional<std::string> percentDecode(std::string_view s) {
-  std::string out;
-  out.reserve(s.size());
-  for (std::size_t i = 0; i < s.size(); ++i) {
-    if (s[i] != '%') {
-      out += s[i];
-      continue;
-    }
-    if (i + 2 >= s.size()) return std::nullopt;
-    auto hex = [](char c) -> int {
-      if (c >= '0' && c <= '9') return c - '0';
-      if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-      if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-      return -1;
-    };
-    int hi = hex(s[i + 1]), lo = hex(s[i + 2]);
-    if (hi < 0 || lo < 0) return std::nullopt;
-    out += static_cast<char>(hi * 16 + lo);
-    i += 2;
-  }
-  return out;
-}
+CourseServer::Response ok(std::string body) { return {200, std::move(body), "application/json"}; }
 
 // Decodes what can be decoded and keeps a malformed escape as it stands.
 std::string percentDecodeLenient(std::string_view s) {
@@ -130,6 +107,7 @@ bool CourseServer::load(std::string& err) {
       !DatabaseTree::saveFile(config_.dataFile, tree_.root(), err))
     return false;
   loaded_ = true;
+  if (!config_.dataFile.empty()) committer_ = std::thread([this] { commitLoop(); });
   return true;
 }
 
@@ -139,63 +117,48 @@ bool CourseServer::start(std::string& err) {
     return false;
   }
   if (!load(err)) return false;
-  auto server = std::make_unique<httplib::Server>();
-  int threads = std::max(1, config_.threads);
-  server->new_task_queue = [threads] { return new httplib::ThreadPool(static_cast<std::size_t>(threads)); };
-  server->set_payload_max_length(config_.bodyLimit);
-  server->set_keep_alive_max_count(100);
-  server->set_tcp_nodelay(true);  // small answers must not wait for delayed acknowledgements
-  auto route = [this](const httplib::Request& req, httplib::Response& res) {
-    auto raw = req.target.substr(0, req.target.find('?'));
-    auto r = handle(req.method, raw, req.params, req.body);
-    res.status = r.status;
-    res.set_content(std::move(r.body), r.contentType.c_str());
+  HttpServer::Handlers handlers;
+  handlers.admit = [this](const std::string& method, const std::string& path) { return admit(method, path); };
+  handlers.handle = [this](ServerRequest&& request, HttpServer::Reply reply) {
+    handle(std::move(request), std::move(reply));
   };
-  if (config_.mountFirst) config_.mountFirst(*server);
-  server->Get(".*", route);
-  server->Put(".*", route);
-  server->Post(".*", route);
-  server->Patch(".*", route);
-  server->Delete(".*", route);
-  server->set_error_handler(httplib::Server::HandlerWithResponse([](const httplib::Request&, httplib::Response& res) {
-    // Errors raised by the HTTP layer itself (413, malformed requests) get the usual body.
-    if (!res.body.empty()) return httplib::Server::HandlerResponse::Unhandled;
-    std::string message = res.status == 413 ? "the request body is too large" : "the request was refused";
-    res.set_content(json{{"error", message}}.dump(), "application/json");
-    return httplib::Server::HandlerResponse::Handled;
-  }));
-  server->set_logger([this](const httplib::Request& req, const httplib::Response& res) {
-    writeLog("course server: " + req.method + " " + logPath(req.target.substr(0, req.target.find('?'))) + " " +
-             std::to_string(res.status));
-  });
-  int bound = config_.port;
-  if (config_.port == 0) {
-    bound = server->bind_to_any_port(config_.bindAddress);
-    if (bound <= 0) bound = -1;
-  } else if (!server->bind_to_port(config_.bindAddress, config_.port)) {
-    bound = -1;
-  }
-  if (bound < 0) {
-    err = "cannot listen on " + config_.bindAddress + ":" + std::to_string(config_.port);
-    return false;
-  }
-  http_ = std::move(server);
-  port_ = bound;
-  thread_ = std::thread([s = http_.get()] { s->listen_after_bind(); });
+  handlers.answered = [this](const std::string& method, const std::string& path, int status) {
+    writeLog("course server: " + method + " " + logPath(path) + " " + std::to_string(status));
+  };
+  auto http = std::make_unique<HttpServer>(config_.limits, std::move(handlers));
+  if (!http->start(config_.bindAddress, config_.port, err)) return false;
+  http_ = std::move(http);
   return true;
 }
 
 void CourseServer::stop() {
-  if (!http_) return;
-  http_->stop();
-  if (thread_.joinable()) thread_.join();
+  // Network first, so that no new write arrives; then the accepted ones are saved
+  // and answered (into the stopped loop); only then may the loop's sessions go.
+  if (http_) http_->stop();
+  stopCommitter();
   http_.reset();
-  port_ = 0;
+}
+
+void CourseServer::stopCommitter() {
+  {
+    std::lock_guard lock(queueMutex_);
+    stopping_ = true;
+  }
+  queueReady_.notify_all();
+  if (committer_.joinable()) committer_.join();
 }
 
 void CourseServer::writeLog(std::string_view line) const {
   if (config_.log) {
     config_.log(line);
+  } else {
+    std::fprintf(stderr, "%.*s\n", static_cast<int>(line.size()), line.data());
+  }
+}
+
+void CourseServer::warn(std::string_view line) const {
+  if (config_.warn) {
+    config_.warn(line);
   } else {
     std::fprintf(stderr, "%.*s\n", static_cast<int>(line.size()), line.data());
   }
@@ -226,107 +189,169 @@ std::string CourseServer::logPath(const std::string& rawPath) {
   return clean;
 }
 
-namespace {
-std::optional<std::string_view> credential(const std::multimap<std::string, std::string>& query) {
-  auto it = query.find("auth");
-  if (it == query.end()) return std::nullopt;
-  return it->second;
-}
-}  // namespace
 
-bool CourseServer::authorized(const std::multimap<std::string, std::string>& query) const {
-  return token_.matches(credential(query));
+HttpServer::BodyRule CourseServer::admit(const std::string& method, const std::string& path) const {
+  for (const auto& route : config_.routes)
+    if (route.matches(method, path)) return {route.bodyLimit, false};
+  if (!isWrite(method)) return {0, false};
+  return {config_.bodyLimit, true};
 }
 
-bool CourseServer::operatorRequest(const std::multimap<std::string, std::string>& query) const {
-  return token_.admits(credential(query));
-}
+CourseServer::CommitStats CourseServer::commitStats() const { return {batches_.load(), writes_.load()}; }
 
 CourseServer::Response CourseServer::handle(const std::string& method, const std::string& rawPath,
                                             const std::multimap<std::string, std::string>& query,
                                             const std::string& body) {
+  std::promise<Response> answer;
+  auto future = answer.get_future();
+  handle(ServerRequest{method, rawPath, query, "application/json", body, "127.0.0.1"},
+         [&answer](Response r) { answer.set_value(std::move(r)); });
+  return future.get();
+}
+
+void CourseServer::handle(ServerRequest request, HttpServer::Reply reply) {
   try {
-    if (method != "GET" && !isWrite(method)) return error(405, "method not allowed");
+    for (const auto& route : config_.routes) {
+      if (route.matches(request.method, request.path)) {
+        if (request.body.size() > route.bodyLimit) return reply(error(413, "the request body is too large"));
+        return reply(route.handle(request));
+      }
+    }
+    const std::string& method = request.method;
+    const std::string& rawPath = request.path;
+    if (method != "GET" && !isWrite(method)) return reply(error(405, "method not allowed"));
+    const auto credential = ServerToken::fromRequest(request);
     if (!config_.token.empty() && (isWrite(method) || config_.tokenMode == TokenMode::ReadsAndWrites) &&
-        !authorized(query))
-      return error(401, "Permission denied");
+        !token_.matches(credential))
+      return reply(error(401, "Permission denied"));
     if (!endsWith(rawPath, kSuffix)) {
-      if (method == "GET") return handleFile(rawPath);
-      return error(404, "not found");
+      if (method == "GET") return reply(handleFile(rawPath));
+      return reply(error(404, "not found"));
     }
     std::vector<std::string> path;
     for (auto part : splitRaw(std::string_view(rawPath).substr(0, rawPath.size() - kSuffix.size()))) {
       auto key = percentDecode(part);
-      if (!key) return error(400, "invalid path: bad percent-encoding");
+      if (!key) return reply(error(400, "invalid path: bad percent-encoding"));
       path.push_back(std::move(*key));
     }
-    if (auto e = DatabaseTree::checkPath(path)) return error(400, "invalid path: " + *e);
-    if (method == "GET" && isIndexNode(path) && !operatorRequest(query)) return error(401, "Permission denied");
-    return handleData(method, path, query, body);
+    if (auto e = DatabaseTree::checkPath(path)) return reply(error(400, "invalid path: " + *e));
+    if (method == "GET" && isIndexNode(path) && !token_.admits(credential))
+      return reply(error(401, "Permission denied"));
+    handleData(method, path, request.query, request.body, reply);
   } catch (...) {
-    return error(500, "internal error");
+    reply(error(500, "internal error"));
   }
 }
 
-std::optional<std::string> CourseServer::commit(const std::vector<std::vector<std::string>>& paths,
-                                                std::vector<json> values) {
-  std::unique_lock lock(treeMutex_);
-  if (!loaded_ && !config_.dataFile.empty()) return "the course database is not loaded";
-  std::vector<json> before;
-  for (std::size_t i = 0; i < paths.size(); ++i) {
-    before.push_back(tree_.get(paths[i]));
-    tree_.setNormalized(paths[i], std::move(values[i]));
+void CourseServer::commit(PendingWrite write) {
+  if (config_.dataFile.empty()) {
+    {
+      std::unique_lock lock(treeMutex_);
+      for (std::size_t i = 0; i < write.paths.size(); ++i) tree_.setNormalized(write.paths[i], std::move(write.values[i]));
+    }
+    write.done(true);
+    return;
   }
-  std::string err;
-  if (config_.dataFile.empty() || DatabaseTree::saveFile(config_.dataFile, tree_.root(), err)) return std::nullopt;
-  for (std::size_t i = paths.size(); i-- > 0;) tree_.setNormalized(paths[i], std::move(before[i]));
-  writeLog("course server: a write could not be saved: " + err);
-  return "the write could not be saved";
+  {
+    std::lock_guard lock(queueMutex_);
+    if (!stopping_) {
+      queue_.push_back(std::move(write));
+      queueReady_.notify_one();
+      return;
+    }
+  }
+  write.done(false);
 }
 
-CourseServer::Response CourseServer::handleData(const std::string& method, const std::vector<std::string>& path,
-                                                const std::multimap<std::string, std::string>& query,
-                                                const std::string& body) {
+void CourseServer::commitLoop() {
+  for (;;) {
+    std::vector<PendingWrite> batch;
+    {
+      std::unique_lock lock(queueMutex_);
+      queueReady_.wait(lock, [this] { return !queue_.empty() || stopping_; });
+      if (queue_.empty()) return;
+      batch.swap(queue_);
+    }
+    // Only this thread writes the tree, so the batch can be undone in reverse order.
+    std::vector<std::vector<json>> before(batch.size());
+    {
+      std::unique_lock lock(treeMutex_);
+      for (std::size_t w = 0; w < batch.size(); ++w) {
+        for (std::size_t i = 0; i < batch[w].paths.size(); ++i) {
+          before[w].push_back(tree_.get(batch[w].paths[i]));
+          tree_.setNormalized(batch[w].paths[i], std::move(batch[w].values[i]));
+        }
+      }
+    }
+    std::string err;
+    bool saved = false;
+    {
+      std::shared_lock lock(treeMutex_);
+      saved = DatabaseTree::saveFile(config_.dataFile, tree_.root(), err);
+    }
+    if (!saved) {
+      std::unique_lock lock(treeMutex_);
+      for (std::size_t w = batch.size(); w-- > 0;)
+        for (std::size_t i = batch[w].paths.size(); i-- > 0;)
+          tree_.setNormalized(batch[w].paths[i], std::move(before[w][i]));
+      warn("course server: " + std::to_string(batch.size()) + " write(s) could not be saved: " + err);
+    }
+    ++batches_;
+    writes_ += static_cast<long>(batch.size());
+    for (auto& w : batch) w.done(saved);
+  }
+}
+
+void CourseServer::handleData(const std::string& method, const std::vector<std::string>& path,
+                              const std::multimap<std::string, std::string>& query, const std::string& body,
+                              HttpServer::Reply& reply) {
   if (method == "GET") {
     auto it = query.find("shallow");
     bool shallow = it != query.end() && it->second == "true";
     std::shared_lock lock(treeMutex_);
-    if (!loaded_ && !config_.dataFile.empty()) return error(503, "the course database is not loaded");
-    if (shallow) return {200, tree_.getShallow(path).dump(), "application/json"};
+    if (!loaded_ && !config_.dataFile.empty()) return reply(error(503, "the course database is not loaded"));
+    if (shallow) return reply(ok(tree_.getShallow(path).dump()));
     const json* node = tree_.find(path);
-    if (!node) return {200, "null", "application/json"};
+    if (!node) return reply(ok("null"));
     // Dumped in place unless a node keyed 0, 1, 2... reads back as an array: reads are the hot path.
-    return {200, DatabaseTree::holdsArrays(*node) ? DatabaseTree::withArrays(*node).dump() : node->dump(),
-            "application/json"};
+    return reply(ok(DatabaseTree::holdsArrays(*node) ? DatabaseTree::withArrays(*node).dump() : node->dump()));
   }
-  if (method == "DELETE") {
-    if (auto e = commit({path}, {json(nullptr)})) return error(500, *e);
-    return {200, "null", "application/json"};
-  }
-  if (body.size() > config_.bodyLimit) return error(413, "the request body is too large");
+  if (!loaded_ && !config_.dataFile.empty()) return reply(error(503, "the course database is not loaded"));
+  auto committed = [reply](std::string answer) {
+    return [reply, answer = std::move(answer)](bool saved) {
+      reply(saved ? ok(answer) : error(500, "the write could not be saved"));
+    };
+  };
+  if (method == "DELETE") return commit({{path}, {json(nullptr)}, committed("null")});
+  if (body.size() > config_.bodyLimit) return reply(error(413, "the request body is too large"));
   std::string why;
-  auto parsed = parseBoundedJson(body, &why, {.maxDepth = DatabaseTree::kMaxDepth, .maxBytes = config_.bodyLimit});
-  if (!parsed) return error(400, "invalid data: " + why);
+  std::optional<json> parsed;
+  {
+    // Large bodies are parsed one at a time: a tree costs several times its text.
+    std::unique_lock big(bigParse_, std::defer_lock);
+    if (body.size() > (1u << 20)) big.lock();
+    parsed = parseBoundedJson(body, &why, {.maxDepth = DatabaseTree::kMaxDepth, .maxBytes = config_.bodyLimit});
+  }
+  if (!parsed) return reply(error(400, "invalid data: " + why));
   json value = std::move(*parsed);
 
   if (method == "PATCH") {
-    if (!value.is_object()) return error(400, "invalid data: a PATCH body must be an object");
-    std::vector<std::vector<std::string>> paths;
-    std::vector<json> values;
+    if (!value.is_object()) return reply(error(400, "invalid data: a PATCH body must be an object"));
+    PendingWrite write;
     json answer = json::object();
     for (auto& [k, v] : value.items()) {
       auto p = path;
       for (auto part : splitRaw(k)) p.emplace_back(part);
-      if (p.size() == path.size()) return error(400, "invalid data: empty key in a PATCH body");
-      if (auto e = DatabaseTree::checkPath(p)) return error(400, "invalid data: " + *e);
+      if (p.size() == path.size()) return reply(error(400, "invalid data: empty key in a PATCH body"));
+      if (auto e = DatabaseTree::checkPath(p)) return reply(error(400, "invalid data: " + *e));
       json nv = v;
-      if (auto e = DatabaseTree::normalize(nv, p.size())) return error(400, "invalid data: " + *e);
+      if (auto e = DatabaseTree::normalize(nv, p.size())) return reply(error(400, "invalid data: " + *e));
       answer[k] = DatabaseTree::withArrays(nv);
-      paths.push_back(std::move(p));
-      values.push_back(std::move(nv));
+      write.paths.push_back(std::move(p));
+      write.values.push_back(std::move(nv));
     }
-    if (auto e = commit(paths, std::move(values))) return error(500, *e);
-    return {200, answer.dump(), "application/json"};
+    write.done = committed(answer.dump());
+    return commit(std::move(write));
   }
 
   auto target = path;
@@ -334,12 +359,11 @@ CourseServer::Response CourseServer::handleData(const std::string& method, const
   if (method == "POST") {
     name = keys_.next();
     target.push_back(name);
-    if (auto e = DatabaseTree::checkPath(target)) return error(400, "invalid path: " + *e);
+    if (auto e = DatabaseTree::checkPath(target)) return reply(error(400, "invalid path: " + *e));
   }
-  if (auto e = DatabaseTree::normalize(value, target.size())) return error(400, "invalid data: " + *e);
+  if (auto e = DatabaseTree::normalize(value, target.size())) return reply(error(400, "invalid data: " + *e));
   std::string answer = method == "POST" ? json{{"name", name}}.dump() : DatabaseTree::withArrays(value).dump();
-  if (auto e = commit({target}, {std::move(value)})) return error(500, *e);
-  return {200, std::move(answer), "application/json"};
+  commit({{std::move(target)}, {std::move(value)}, committed(std::move(answer))});
 }
 
 CourseServer::Response CourseServer::handleFile(const std::string& rawPath) {

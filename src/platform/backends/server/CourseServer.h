@@ -13,9 +13,17 @@
 // writes (or reads and writes) need `?auth=<token>`, else 401. Reads of the root and
 // of the code indexes "secret_code" and "admin_secret_code" themselves (shallow or
 // not) are the operator's (ServerToken: the token; with none set, any request on a
-// loopback bind and none elsewhere), else 401; their children stay open to all. One log line per
-// request: method, path (keys below "secret_code" and "admin_secret_code" masked,
-// as they are players' and operators' codes) and status; never the query or body.
+// loopback bind and none elsewhere), else 401; their children stay open to all. One
+// log line per request: method, path (decoded, every key below "secret_code" and
+// "admin_secret_code" masked, as they are players' and operators' codes) and
+// status; never the query or body.
+//
+// Durability: a write is answered only once it is on the disk. Writes that arrive
+// while the file is being saved are applied and saved together, with one flush of
+// the whole tree (temporary file, fsync, rename) for the batch, so the disk's flush
+// time is paid once per batch, not once per request. Reads answer from memory and
+// may see a write of the batch being saved; a batch that cannot be saved is undone
+// and each of its writes answers 500.
 //
 //   CourseServer server({.dataFile = "course.json", .port = 8080});
 //   std::string error;
@@ -24,50 +32,58 @@
 #pragma once
 
 #include <atomic>
+#include <condition_variable>
 #include <cstddef>
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <shared_mutex>
 #include <string>
 #include <string_view>
 #include <thread>
+#include <vector>
 
 #include "platform/services/PushKeyGenerator.h"
 #include "platform/backends/localdb/DatabaseTree.h"
+#include "platform/backends/server/HttpServer.h"
 #include "platform/backends/server/ServerToken.h"
-
-namespace httplib {
-class Server;
-}
 
 namespace horror {
 
 class CourseServer {
  public:
   enum class TokenMode { Writes, ReadsAndWrites };
+  using Response = ServerResponse;
+
+  // A service answered beside the database (the one-time-code endpoint), tried
+  // before the database's own routes, which take every path.
+  struct Route {
+    std::function<bool(const std::string& method, const std::string& path)> matches;
+    std::function<Response(const ServerRequest&)> handle;
+    std::size_t bodyLimit = 16 * 1024;
+  };
 
   struct Config {
     std::string dataFile{};                  // the tree file; empty keeps it in memory only
     std::string seedFile{};                  // loaded when dataFile does not exist yet
-    int port = 8080;                       // 0 picks a free port (see port())
-    std::string bindAddress = "127.0.0.1"; // "0.0.0.0" to serve the venue network
+    int port = 8080;                         // 0 picks a free port (see port())
+    std::string bindAddress = "127.0.0.1";   // "0.0.0.0" to serve the venue network
     std::string token{};                     // empty: no guard
     TokenMode tokenMode = TokenMode::Writes;
     std::string staticFolder{};              // empty: no files served
-    std::size_t bodyLimit = 16u << 20;     // bytes; larger bodies answer 413
-    int threads = 16;                      // request threads
+    std::size_t bodyLimit = 16u << 20;       // bytes; larger bodies answer 413
+    HttpServer::Limits limits{};             // connections, deadlines, threads
     // Receives the request log lines; unset writes them to stderr.
     std::function<void(std::string_view)> log{};
-    // Adds routes of other services (the one-time-code endpoint) before the
-    // database's own, which take every path.
-    std::function<void(httplib::Server&)> mountFirst{};
+    // Receives failures (a write that could not be saved); unset writes them to stderr.
+    std::function<void(std::string_view)> warn{};
+    std::vector<Route> routes{};
   };
 
-  struct Response {
-    int status = 200;
-    std::string body;
-    std::string contentType = "application/json";
+  struct CommitStats {
+    long batches = 0;  // flushes of the tree file
+    long writes = 0;   // requests they carried
   };
 
   explicit CourseServer(Config config);
@@ -78,42 +94,63 @@ class CourseServer {
   // Loads the tree (see LocalDatabase for the file rules). Called by start(); call it
   // directly to use handle() without a socket. False with `error` set on failure.
   bool load(std::string& error);
-  // Loads the tree, binds and serves on a background thread. False with `error` set
-  // when the file cannot be read or the address cannot be bound.
+  // Loads the tree, binds and serves. False with `error` set when the file cannot
+  // be read or the address cannot be bound.
   bool start(std::string& error);
-  // Stops serving and waits for the server thread. Safe to call twice.
+  // Stops serving; every write already accepted is saved and answered first. Safe
+  // to call twice.
   void stop();
   // The bound port once started (the chosen one when Config::port was 0), else 0.
-  int port() const { return port_.load(); }
+  int port() const { return http_ ? http_->port() : 0; }
 
-  // The request handling without sockets. `rawPath` is the request path as sent
-  // (percent-encoded, no query string); `query` holds the decoded query parameters.
-  // Thread-safe.
+  // The request handling without sockets: answers through `reply`, at once or (a
+  // write to the file) once it is saved. `request.path` is the path as sent
+  // (percent-encoded, no query string). Thread-safe.
+  void handle(ServerRequest request, HttpServer::Reply reply);
+  // The same, waiting for the answer.
   Response handle(const std::string& method, const std::string& rawPath,
                   const std::multimap<std::string, std::string>& query, const std::string& body);
 
-  // The path as it goes into the log: control characters dropped, codes masked.
+  CommitStats commitStats() const;
+
+  // The path as it goes into the log: decoded, control characters dropped, codes masked.
   static std::string logPath(const std::string& rawPath);
 
  private:
-  Response handleData(const std::string& method, const std::vector<std::string>& path,
-                      const std::multimap<std::string, std::string>& query, const std::string& body);
+  struct PendingWrite {
+    std::vector<std::vector<std::string>> paths;
+    std::vector<json> values;
+    std::function<void(bool saved)> done;
+  };
+
+  void handleData(const std::string& method, const std::vector<std::string>& path,
+                  const std::multimap<std::string, std::string>& query, const std::string& body,
+                  HttpServer::Reply& reply);
   Response handleFile(const std::string& rawPath);
-  bool authorized(const std::multimap<std::string, std::string>& query) const;
-  bool operatorRequest(const std::multimap<std::string, std::string>& query) const;
-  // Stores under the exclusive lock and saves; undoes the change when it cannot be saved.
-  std::optional<std::string> commit(const std::vector<std::vector<std::string>>& paths, std::vector<json> values);
+  HttpServer::BodyRule admit(const std::string& method, const std::string& path) const;
+  // Stores the values and calls `done` once they are saved (or could not be).
+  void commit(PendingWrite write);
+  void commitLoop();
+  void stopCommitter();
   void writeLog(std::string_view line) const;
+  void warn(std::string_view line) const;
 
   Config config_;
   ServerToken token_;
   std::shared_mutex treeMutex_;
+  std::mutex bigParse_;
   DatabaseTree tree_;
-  bool loaded_ = false;
+  std::atomic<bool> loaded_{false};
   PushKeyGenerator keys_;
-  std::unique_ptr<httplib::Server> http_;
-  std::thread thread_;
-  std::atomic<int> port_{0};
+
+  std::mutex queueMutex_;
+  std::condition_variable queueReady_;
+  std::vector<PendingWrite> queue_;
+  bool stopping_ = false;
+  std::thread committer_;
+  std::atomic<long> batches_{0}, writes_{0};
+
+  std::unique_ptr<HttpServer> http_;
 };
 
 }  // namespace horror

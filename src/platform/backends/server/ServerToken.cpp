@@ -1,6 +1,7 @@
 #include "platform/backends/server/ServerToken.h"
 
-#include <httplib.h>
+#include "platform/backends/server/HttpServer.h"
+
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
 
@@ -32,9 +33,9 @@ bool ServerToken::isLoopback(std::string_view a) {
   return a == "::1" || a == "[::1]" || a == "localhost" || a.rfind("127.", 0) == 0;
 }
 
-std::optional<std::string> ServerToken::fromRequest(const httplib::Request& request) {
-  if (request.has_param("auth")) return request.get_param_value("auth");
-  const std::string header = request.get_header_value("Authorization");
+std::optional<std::string> ServerToken::fromRequest(const ServerRequest& request) {
+  if (auto it = request.query.find("auth"); it != request.query.end()) return it->second;
+  const std::string& header = request.authorization;
   constexpr std::string_view kBearer = "Bearer ";
   if (header.size() > kBearer.size() && header.compare(0, kBearer.size(), kBearer) == 0)
     return header.substr(kBearer.size());

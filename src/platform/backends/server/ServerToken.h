@@ -12,11 +12,9 @@
 #include <string>
 #include <string_view>
 
-namespace httplib {
-struct Request;
-}
-
 namespace horror {
+
+struct ServerRequest;
 
 class ServerToken {
  public:
@@ -31,7 +29,7 @@ class ServerToken {
   // "127.0.0.1" (any of 127.0.0.0/8), "::1", "localhost".
   static bool isLoopback(std::string_view bindAddress);
   // The `auth` query parameter, else the `Authorization: Bearer` header.
-  static std::optional<std::string> fromRequest(const httplib::Request& request);
+  static std::optional<std::string> fromRequest(const ServerRequest& request);
 
  private:
   std::string token_;

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
+#include <thread>
 
 #include "platform/backends/server/CourseServer.h"
 
@@ -250,6 +252,56 @@ TEST(CourseServerFile, PersistsWritesAndRefusesACorruptFile) {
   EXPECT_FALSE(broken.start(error));
   EXPECT_FALSE(error.empty());
   EXPECT_EQ(broken.handle("GET", "/owner.json", {}, "").status, 503);
+  fs::remove_all(dir);
+}
+
+// Writes that arrive together are saved together, each answered only once saved; a
+// batch that cannot be saved is undone and every write in it answers 500.
+TEST(CourseServerFile, WritesAreSavedInBatchesAndAFailedBatchIsUndone) {
+  auto dir = fs::temp_directory_path() / ("horror_server_batch_" + std::to_string(::getpid()));
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  const auto file = (dir / "course.json").string();
+  std::vector<std::string> warnings;
+  std::mutex warned;
+  CourseServer server({.dataFile = file,
+                       .log = [](std::string_view) {},
+                       .warn = [&](std::string_view line) {
+                         std::lock_guard lock(warned);
+                         warnings.emplace_back(line);
+                       }});
+  std::string error;
+  ASSERT_TRUE(server.load(error)) << error;
+  std::vector<std::thread> writers;
+  std::atomic<int> answered{0};
+  for (int w = 0; w < 8; ++w)
+    writers.emplace_back([&, w] {
+      for (int i = 0; i < 25; ++i)
+        answered += server.handle("PUT", "/w" + std::to_string(w) + "/k" + std::to_string(i) + ".json", {}, "1").status == 200;
+    });
+  for (auto& t : writers) t.join();
+  EXPECT_EQ(answered.load(), 200);
+  std::string loadError;
+  auto saved = DatabaseTree::loadFile(file, loadError);
+  ASSERT_TRUE(saved) << loadError;
+  for (int w = 0; w < 8; ++w) EXPECT_EQ((*saved)["w" + std::to_string(w)].size(), 25u) << "answered before saved";
+  const auto stats = server.commitStats();
+  EXPECT_EQ(stats.writes, 200);
+  EXPECT_LE(stats.batches, stats.writes);
+
+  // The temporary file's name taken by a folder: the save fails.
+  fs::create_directories(file + ".tmp");
+  EXPECT_EQ(server.handle("PUT", "/w0/k0.json", {}, R"("changed")").status, 500);
+  EXPECT_EQ(server.handle("DELETE", "/w1.json", {}, "").status, 500);
+  EXPECT_EQ(server.handle("GET", "/w0/k0.json", {}, "").body, "1") << "a write that was not saved is still read";
+  EXPECT_EQ(server.handle("GET", "/w1/k3.json", {}, "").body, "1");
+  EXPECT_EQ(warnings.size(), 2u);
+  fs::remove_all(file + ".tmp");
+  EXPECT_EQ(server.handle("PUT", "/w0/k0.json", {}, R"("changed")").status, 200);
+  server.stop();
+  saved = DatabaseTree::loadFile(file, loadError);
+  ASSERT_TRUE(saved) << loadError;
+  EXPECT_EQ((*saved)["w0"]["k0"], "changed");
   fs::remove_all(dir);
 }
 

@@ -1,0 +1,429 @@
+#include "platform/backends/server/HttpServer.h"
+
+#include <algorithm>
+#include <limits>
+#include <mutex>
+#include <thread>
+#include <unordered_map>
+
+#include <boost/asio.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/http.hpp>
+#include <nlohmann/json.hpp>
+
+#include "platform/core/BoundedJson.h"
+
+namespace horror {
+
+namespace net = boost::asio;
+namespace beast = boost::beast;
+namespace http = beast::http;
+using tcp = net::ip::tcp;
+
+std::optional<std::string> percentDecode(std::string_view s, bool plusIsSpace) {
+  auto hex = [](char c) -> int {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+  };
+  std::string out;
+  out.reserve(s.size());
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    if (s[i] == '+' && plusIsSpace) {
+      out += ' ';
+    } else if (s[i] != '%') {
+      out += s[i];
+    } else {
+      if (i + 2 >= s.size()) return std::nullopt;
+      int hi = hex(s[i + 1]), lo = hex(s[i + 2]);
+      if (hi < 0 || lo < 0) return std::nullopt;
+      out += static_cast<char>(hi * 16 + lo);
+      i += 2;
+    }
+  }
+  return out;
+}
+
+namespace {
+
+// Bytes of request bodies held at once, across all connections.
+class Budget {
+ public:
+  explicit Budget(std::size_t max) : max_(max) {}
+  bool take(std::size_t n) {
+    std::size_t used = used_.load();
+    do {
+      if (used + n > max_) return false;
+    } while (!used_.compare_exchange_weak(used, used + n));
+    return true;
+  }
+  void give(std::size_t n) { used_ -= n; }
+
+ private:
+  std::size_t max_;
+  std::atomic<std::size_t> used_{0};
+};
+
+// A request body collected under the budget and, for JSON, followed for its depth
+// while it arrives, so that neither a huge nor a deep body is ever held whole.
+struct CheckedBody {
+  struct value_type {
+    std::string data;
+    std::optional<JsonDepthScanner> scanner;
+    Budget* budget = nullptr;
+    std::size_t reserved = 0;
+    bool tooDeep = false;
+    bool overBudget = false;
+
+    value_type() = default;
+    value_type(const value_type&) = delete;
+    value_type& operator=(const value_type&) = delete;
+    ~value_type() {
+      if (budget && reserved) budget->give(reserved);
+    }
+    bool reserve(std::size_t total) {
+      if (total <= reserved) return true;
+      std::size_t more = std::max<std::size_t>(total - reserved, 64 * 1024);
+      if (budget && !budget->take(more)) {
+        overBudget = true;
+        return false;
+      }
+      reserved += more;
+      return true;
+    }
+  };
+
+  class reader {
+   public:
+    template <bool isRequest, class Fields>
+    reader(http::header<isRequest, Fields>&, value_type& body) : body_(body) {}
+
+    void init(const boost::optional<std::uint64_t>& length, beast::error_code& ec) {
+      ec = {};
+      if (!length) return;
+      if (!body_.reserve(static_cast<std::size_t>(*length))) {
+        ec = make_error_code(boost::system::errc::no_buffer_space);
+        return;
+      }
+      body_.data.reserve(static_cast<std::size_t>(*length));
+    }
+
+    template <class Buffers>
+    std::size_t put(const Buffers& buffers, beast::error_code& ec) {
+      ec = {};
+      std::size_t taken = 0;
+      for (auto b : beast::buffers_range_ref(buffers)) {
+        std::string_view chunk(static_cast<const char*>(b.data()), b.size());
+        if (body_.scanner && !body_.scanner->feed(chunk)) {
+          body_.tooDeep = true;
+          ec = make_error_code(boost::system::errc::bad_message);
+          return taken;
+        }
+        if (!body_.reserve(body_.data.size() + chunk.size())) {
+          ec = make_error_code(boost::system::errc::no_buffer_space);
+          return taken;
+        }
+        body_.data.append(chunk);
+        taken += chunk.size();
+      }
+      return taken;
+    }
+
+    void finish(beast::error_code& ec) { ec = {}; }
+
+   private:
+    value_type& body_;
+  };
+};
+
+std::string errorBody(const std::string& message) { return nlohmann::json{{"error", message}}.dump(); }
+
+std::multimap<std::string, std::string> parseQuery(std::string_view q) {
+  std::multimap<std::string, std::string> out;
+  std::size_t start = 0;
+  while (start <= q.size()) {
+    auto end = q.find('&', start);
+    if (end == std::string_view::npos) end = q.size();
+    auto pair = q.substr(start, end - start);
+    if (!pair.empty()) {
+      auto eq = pair.find('=');
+      auto k = percentDecode(pair.substr(0, eq), true);
+      auto v = eq == std::string_view::npos ? std::optional<std::string>("") : percentDecode(pair.substr(eq + 1), true);
+      if (k && v) out.emplace(std::move(*k), std::move(*v));
+    }
+    start = end + 1;
+  }
+  return out;
+}
+
+class Session;
+}  // namespace
+
+struct HttpServer::Impl {
+  Impl(Limits l, Handlers h) : limits(l), handlers(std::move(h)), budget(l.bodyBudget) {}
+
+  bool admitClient(const std::string& address) {
+    std::lock_guard lock(clientsMutex);
+    if (connections >= limits.maxConnections) return false;
+    auto& n = perClient[address];
+    if (n >= limits.maxConnectionsPerClient) return false;
+    ++n;
+    ++connections;
+    return true;
+  }
+  void leave(const std::string& address) {
+    std::lock_guard lock(clientsMutex);
+    --connections;
+    auto it = perClient.find(address);
+    if (it != perClient.end() && --it->second == 0) perClient.erase(it);
+  }
+
+  void accept();
+
+  Limits limits;
+  Handlers handlers;
+  Budget budget;
+  std::mutex clientsMutex;
+  std::unordered_map<std::string, std::size_t> perClient;
+  std::size_t connections = 0;
+  std::vector<std::thread> threads;
+  // Declared last so that it goes first: its handlers own the sessions, whose
+  // destructors still use the members above.
+  net::io_context ioc;
+  tcp::acceptor acceptor{ioc};
+  net::steady_timer retry{ioc};
+};
+
+namespace {
+
+class Session : public std::enable_shared_from_this<Session> {
+ public:
+  Session(tcp::socket socket, HttpServer::Impl* server, std::string client)
+      : stream_(std::move(socket)), server_(server), client_(std::move(client)) {}
+  ~Session() { server_->leave(client_); }
+
+  void start() {
+    net::dispatch(stream_.get_executor(), [self = shared_from_this()] { self->waitForRequest(); });
+  }
+
+ private:
+  const HttpServer::Limits& limits() const { return server_->limits; }
+
+  // Idle until the next request's first byte; from then on its deadline runs.
+  void waitForRequest() {
+    if (buffer_.size() > 0) return readHeader();
+    stream_.expires_after(limits().idleTimeout);
+    stream_.async_read_some(buffer_.prepare(4096), [self = shared_from_this()](beast::error_code ec, std::size_t n) {
+      if (ec) return self->close();
+      self->buffer_.commit(n);
+      self->readHeader();
+    });
+  }
+
+  void readHeader() {
+    // One expiry for the header and the body: it is a point in time, not a gap between bytes.
+    stream_.expires_after(limits().requestDeadline);
+    head_.emplace();
+    head_->header_limit(static_cast<std::uint32_t>(limits().headerLimit));
+    head_->body_limit(std::numeric_limits<std::uint64_t>::max());  // the route's limit is applied below
+    http::async_read_header(stream_, buffer_, *head_,
+                            [self = shared_from_this()](beast::error_code ec, std::size_t) { self->onHeader(ec); });
+  }
+
+  void onHeader(beast::error_code ec) {
+    if (ec == http::error::end_of_stream || ec == beast::error::timeout || ec == net::error::eof ||
+        ec == net::error::connection_reset || ec == net::error::operation_aborted)
+      return close();
+    if (ec == http::error::header_limit) return fail(431, "the request headers are too large");
+    if (ec) return fail(400, "malformed request");
+    auto& req = head_->get();
+    method_ = std::string(req.method_string());
+    const std::string target(req.target());
+    const auto q = target.find('?');
+    path_ = target.substr(0, q);
+    query_ = q == std::string::npos ? std::string() : target.substr(q + 1);
+    keepAlive_ = req.keep_alive();
+    const auto lengths = req.equal_range(http::field::content_length);
+    if (std::distance(lengths.first, lengths.second) > 1) return fail(400, "conflicting Content-Length headers");
+    if (lengths.first != lengths.second && req.find(http::field::transfer_encoding) != req.end())
+      return fail(400, "Content-Length together with Transfer-Encoding");
+    const HttpServer::BodyRule rule = server_->handlers.admit(method_, path_);
+    if (auto length = head_->content_length(); length && *length > rule.limit)
+      return fail(413, "the request body is too large");
+    const bool expectContinue = beast::iequals(req[http::field::expect], "100-continue");
+    body_.emplace(std::move(*head_));
+    head_.reset();
+    body_->body_limit(rule.limit);
+    auto& body = body_->get().body();
+    body.budget = &server_->budget;
+    if (rule.json) body.scanner.emplace(JsonLimits{}.maxDepth);
+    if (!expectContinue) return readBody();
+    static const std::string kContinue = "HTTP/1.1 100 Continue\r\n\r\n";
+    net::async_write(stream_, net::buffer(kContinue), [self = shared_from_this()](beast::error_code ec, std::size_t) {
+      if (ec) return self->close();
+      self->readBody();
+    });
+  }
+
+  void readBody() {
+    http::async_read(stream_, buffer_, *body_,
+                     [self = shared_from_this()](beast::error_code ec, std::size_t) { self->onBody(ec); });
+  }
+
+  void onBody(beast::error_code ec) {
+    auto& body = body_->get().body();
+    if (body.tooDeep) return fail(400, "invalid data: the JSON text nests deeper than 32 levels");
+    if (body.overBudget) return fail(503, "the server is busy: try again");
+    if (ec == http::error::body_limit) return fail(413, "the request body is too large");
+    if (ec == beast::error::timeout || ec == http::error::end_of_stream || ec == http::error::partial_message ||
+        ec == net::error::eof || ec == net::error::connection_reset)
+      return close();
+    if (ec) return fail(400, "malformed request");
+    stream_.expires_never();
+    auto& req = body_->get();
+    ServerRequest r;
+    r.method = method_;
+    r.path = path_;
+    r.query = parseQuery(query_);
+    r.contentType = std::string(req[http::field::content_type]);
+    r.body = std::move(body.data);
+    r.client = client_;
+    r.authorization = std::string(req[http::field::authorization]);
+    server_->handlers.handle(std::move(r), [self = shared_from_this()](ServerResponse response) {
+      auto* s = self.get();
+      net::post(s->stream_.get_executor(), [self = std::move(self), response = std::move(response)]() mutable {
+        self->answer(std::move(response), false);
+      });
+    });
+  }
+
+  void fail(int status, const std::string& message) { answer({status, errorBody(message)}, true); }
+
+  void answer(ServerResponse response, bool closing) {
+    res_ = std::make_shared<http::response<http::string_body>>(static_cast<http::status>(response.status), 11);
+    res_->set(http::field::content_type, response.contentType);
+    for (auto& [k, v] : response.headers) res_->set(k, v);
+    res_->body() = std::move(response.body);
+    closing_ = closing || !keepAlive_ || ++served_ >= limits().keepAliveRequests;
+    res_->keep_alive(!closing_);
+    res_->prepare_payload();
+    if (server_->handlers.answered) server_->handlers.answered(method_, path_, response.status);
+    stream_.expires_after(limits().writeTimeout);
+    http::async_write(stream_, *res_, [self = shared_from_this(), closing](beast::error_code ec, std::size_t) {
+      self->res_.reset();
+      self->body_.reset();
+      if (ec) return self->close();
+      if (closing) return self->drainThenClose();
+      if (self->closing_) return self->close();
+      self->waitForRequest();
+    });
+  }
+
+  // A refused request may still be arriving; reading it away for a moment lets the
+  // client see the answer instead of a reset connection.
+  void drainThenClose() {
+    beast::error_code ignored;
+    stream_.socket().shutdown(tcp::socket::shutdown_send, ignored);
+    buffer_.consume(buffer_.size());
+    stream_.expires_after(std::chrono::seconds(2));
+    drain();
+  }
+  void drain() {
+    stream_.async_read_some(buffer_.prepare(64 * 1024), [self = shared_from_this()](beast::error_code ec, std::size_t) {
+      if (ec) return self->close();
+      self->drain();  // nothing is committed: the buffer is reused
+    });
+  }
+
+  void close() {
+    beast::error_code ignored;
+    stream_.socket().shutdown(tcp::socket::shutdown_both, ignored);
+    stream_.socket().close(ignored);
+  }
+
+  beast::tcp_stream stream_;
+  HttpServer::Impl* server_;
+  std::string client_;
+  beast::flat_buffer buffer_{64 * 1024};
+  std::optional<http::request_parser<http::empty_body>> head_;
+  std::optional<http::request_parser<CheckedBody>> body_;
+  std::shared_ptr<http::response<http::string_body>> res_;
+  std::string method_, path_, query_;
+  bool keepAlive_ = true;
+  bool closing_ = false;
+  std::size_t served_ = 0;
+};
+
+}  // namespace
+
+void HttpServer::Impl::accept() {
+  acceptor.async_accept(net::make_strand(ioc), [this](beast::error_code ec, tcp::socket socket) {
+    if (!acceptor.is_open()) return;
+    if (ec) {
+      // Out of descriptors, most likely: wait a moment instead of spinning.
+      retry.expires_after(std::chrono::milliseconds(50));
+      retry.async_wait([this](beast::error_code e) {
+        if (!e) accept();
+      });
+      return;
+    }
+    beast::error_code ignored;
+    auto peer = socket.remote_endpoint(ignored);
+    std::string address = peer.address().is_v6() && peer.address().to_v6().is_v4_mapped()
+                              ? net::ip::make_address_v4(net::ip::v4_mapped, peer.address().to_v6()).to_string()
+                              : peer.address().to_string();
+    if (admitClient(address)) {
+      socket.set_option(tcp::no_delay(true), ignored);  // small answers must not wait for delayed ACKs
+      std::make_shared<Session>(std::move(socket), this, std::move(address))->start();
+    } else {
+      socket.close(ignored);
+    }
+    accept();
+  });
+}
+
+HttpServer::HttpServer(Limits limits, Handlers handlers)
+    : impl_(std::make_shared<Impl>(limits, std::move(handlers))) {}
+
+HttpServer::~HttpServer() { stop(); }
+
+bool HttpServer::start(const std::string& address, int port, std::string& error) {
+  auto& i = *impl_;
+  beast::error_code ec;
+  tcp::resolver resolver(i.ioc);
+  auto found = resolver.resolve(address, std::to_string(port), tcp::resolver::passive | tcp::resolver::numeric_service, ec);
+  if (ec || found.empty()) {
+    error = "cannot listen on " + address + ":" + std::to_string(port) + ": " + ec.message();
+    return false;
+  }
+  tcp::endpoint endpoint = found.begin()->endpoint();
+  i.acceptor.open(endpoint.protocol(), ec);
+  if (!ec) i.acceptor.set_option(net::socket_base::reuse_address(true), ec);
+  if (!ec) i.acceptor.bind(endpoint, ec);
+  if (!ec) i.acceptor.listen(i.limits.backlog, ec);
+  if (ec) {
+    error = "cannot listen on " + address + ":" + std::to_string(port) + ": " + ec.message();
+    beast::error_code ignored;
+    i.acceptor.close(ignored);
+    return false;
+  }
+  port_ = i.acceptor.local_endpoint().port();
+  i.accept();
+  const int threads = i.limits.threads > 0 ? i.limits.threads : static_cast<int>(std::thread::hardware_concurrency());
+  for (int t = 0; t < std::max(1, threads); ++t) i.threads.emplace_back([&i] { i.ioc.run(); });
+  return true;
+}
+
+void HttpServer::stop() {
+  auto& i = *impl_;
+  if (i.threads.empty()) return;
+  i.ioc.stop();
+  for (auto& t : i.threads) t.join();
+  i.threads.clear();
+  beast::error_code ignored;
+  i.acceptor.close(ignored);
+  port_ = 0;
+}
+
+}  // namespace horror
