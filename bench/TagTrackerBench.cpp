@@ -3,7 +3,8 @@
 //   BM_Detection                   the tracker searching for its armed tag (no lock yet)
 //   BM_Tracking                    the tracker following a locked tag (optical flow)
 //   BM_FramesToFound               frames from the tag entering the view to "found" (counter)
-//   BM_Zbar_*                      QR decoding per frame
+//   BM_Qr_*                        QR decoding per frame (the scanner)
+//   BM_ZbarAlone_*                 zbar alone on the same frames (the QR baseline)
 #include <benchmark/benchmark.h>
 
 #include <opencv2/calib3d.hpp>
@@ -142,7 +143,9 @@ BENCHMARK(BM_FramesToFound)->Unit(benchmark::kMillisecond)->Iterations(40);
 
 enum class Code { None, Clear, FinderCovered };
 
-void zbar(benchmark::State& state, Code code) {
+// The scanner (zxing-cpp, second looks where a finder shows) against zbar alone on the
+// same frame: the baseline for the ratios.
+void qrRead(benchmark::State& state, Code code, bool zbarAlone) {
   cv::setNumThreads(1);
   SyntheticView sv;
   SeededRandom rnd(3);
@@ -159,15 +162,21 @@ void zbar(benchmark::State& state, Code code) {
   cv::cvtColor(frame, gray, cv::COLOR_BGR2GRAY);
   QrScanner qr;
   size_t decoded = 0;
-  for (auto _ : state) decoded += qr.decode(gray).size();
+  for (auto _ : state) decoded += (zbarAlone ? qr.zbarOnly(gray) : qr.decode(gray)).size();
   state.counters["decoded_share"] = static_cast<double>(decoded) / static_cast<double>(state.iterations());
 }
-void BM_Zbar_WithCode(benchmark::State& s) { zbar(s, Code::Clear); }
-void BM_Zbar_NoCode(benchmark::State& s) { zbar(s, Code::None); }
-void BM_Zbar_FinderCovered(benchmark::State& s) { zbar(s, Code::FinderCovered); }
-BENCHMARK(BM_Zbar_WithCode)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Zbar_NoCode)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Zbar_FinderCovered)->Unit(benchmark::kMillisecond);
+void BM_Qr_WithCode(benchmark::State& s) { qrRead(s, Code::Clear, false); }
+void BM_Qr_NoCode(benchmark::State& s) { qrRead(s, Code::None, false); }
+void BM_Qr_FinderCovered(benchmark::State& s) { qrRead(s, Code::FinderCovered, false); }
+void BM_ZbarAlone_WithCode(benchmark::State& s) { qrRead(s, Code::Clear, true); }
+void BM_ZbarAlone_NoCode(benchmark::State& s) { qrRead(s, Code::None, true); }
+void BM_ZbarAlone_FinderCovered(benchmark::State& s) { qrRead(s, Code::FinderCovered, true); }
+BENCHMARK(BM_Qr_WithCode)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Qr_NoCode)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Qr_FinderCovered)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ZbarAlone_WithCode)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ZbarAlone_NoCode)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ZbarAlone_FinderCovered)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

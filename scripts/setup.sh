@@ -10,7 +10,7 @@ PACKAGES=(
   libcpp-httplib-dev libboost-dev nlohmann-json3-dev libcli11-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   libbox2d-dev libstb-dev
-  libopencv-dev libzbar-dev v4l-utils
+  libopencv-dev libzbar-dev libzxing-dev v4l-utils
   curl oathtool
   gpsd gpsd-clients libgps-dev
   libsdl2-dev libsdl2-ttf-dev libsdl2-mixer-dev libsdl2-image-dev libgles-dev libegl-dev libgl1-mesa-dri

@@ -6,9 +6,11 @@
 // Generates N frames per tag (640 x 480; random homography with up to 50° tilt, side
 // 15–90 % of the frame height, any in-plane rotation, blur, noise, light 30–100 %,
 // occlusion up to 25 %), frames of other pictures and of empty scenes; runs the
-// detector with all five tags armed on each frame and zbar on QR codes rendered
-// under the same conditions; writes a Markdown report with a table per condition.
-// --write-set also saves every frame as PNG with a labels.csv.
+// detector with all five tags armed on each frame and the QR scanner on QR codes
+// rendered under the same conditions (and, side by side, zbar alone and zxing-cpp
+// alone, on those frames, on the empty ones and on codes with a finder square
+// covered); writes a Markdown report with a table per condition. Times are on one
+// core. --write-set also saves every frame as PNG with a labels.csv.
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -36,6 +38,20 @@ namespace {
 
 struct Tally {
   int frames = 0, right = 0, wrong = 0, qrRight = 0, qrPlaced = 0;
+};
+
+// The QR readers compared: each alone, and the scanner with its second looks.
+enum Reader { kZbar, kZxing, kScanner, kReaders };
+const char* const kReaderNames[kReaders] = {"zbar alone", "zxing-cpp alone", "the scanner"};
+
+// One set of QR frames read by each reader: frames with the right text, with another
+// text, and the time spent.
+struct QrTally {
+  int frames = 0;
+  int right[kReaders] = {}, wrong[kReaders] = {};
+  double ms[kReaders] = {};
+  int placed = 0;  // read with the true outline given
+  double meanMs(int r) const { return frames ? ms[r] / frames : 0; }
 };
 
 struct Bucketing {
@@ -89,6 +105,7 @@ int main(int argc, char** argv) {
     }
   }
 
+  cv::setNumThreads(1);  // times on one core, as a phone's camera thread has
   TargetDetector detector;
   std::vector<TargetModel> targets;
   std::vector<cv::Mat> tags, qrs;
@@ -158,9 +175,36 @@ int main(int argc, char** argv) {
   for (size_t b = 0; b < buckets.size(); ++b) table[b].resize(buckets[b].labels.size());
   std::vector<Tally> perTagTally(kTagCount);
   Tally all;
-  double detectMs = 0, qrMs = 0;
-  int detectRuns = 0, qrRuns = 0;
+  double detectMs = 0;
+  int detectRuns = 0;
   using clock = std::chrono::steady_clock;
+
+  // QR frames by occlusion band (as the occlusion table), then the codes with a finder
+  // square covered, other pictures and empty scenes.
+  enum QrSet { kClear, kLight, kHeavy, kFinderCovered, kOther, kEmpty, kQrSets };
+  const char* const qrSetNames[kQrSets] = {"code, no occlusion", "code, 2–12 % covered", "code, 12–25 % covered",
+                                           "code, a finder square covered", "other picture (no code)",
+                                           "empty scene (no code)"};
+  std::vector<QrTally> qrTally(kQrSets);
+  // Reads `frame` with every reader into `set`; `expected` empty where there is no code.
+  // Answers whether the scanner read the expected text.
+  auto readQr = [&](const cv::Mat& frame, QrSet set, const std::string& expected) {
+    cv::Mat gray;
+    cv::cvtColor(frame, gray, cv::COLOR_BGR2GRAY);
+    QrTally& x = qrTally[set];
+    ++x.frames;
+    bool scannerRight = false;
+    for (int r = 0; r < kReaders; ++r) {
+      auto t0 = clock::now();
+      auto texts = r == kZbar ? qr.zbarOnly(gray) : r == kZxing ? qr.zxingOnly(gray) : qr.decode(gray);
+      x.ms[r] += std::chrono::duration<double, std::milli>(clock::now() - t0).count();
+      bool right = false, wrong = false;
+      for (auto& s : texts) (s == expected ? right : wrong) = true;
+      x.right[r] += right, x.wrong[r] += wrong;
+      if (r == kScanner) scannerRight = right;
+    }
+    return scannerRight;
+  };
 
   auto detectAll = [&](const cv::Mat& frame) {
     cv::Mat gray;
@@ -189,13 +233,9 @@ int main(int argc, char** argv) {
       for (int f : found) (f == t ? one.right : one.wrong) = 1;
       // The same view of the tag's QR code.
       RenderedView q = view.render(qrs[t], bg, c, qrRnd);
-      auto t0 = clock::now();
-      auto texts = qr.decode(q.frame);
-      qrMs += std::chrono::duration<double, std::milli>(clock::now() - t0).count();
-      ++qrRuns;
+      QrSet band = c.occlusion <= 0 ? kClear : c.occlusion < 0.12 ? kLight : kHeavy;
+      one.qrRight = readQr(q.frame, band, tagName(t));
       save(q.frame, "qr", tagName(t), c);
-      for (auto& s : texts)
-        if (s == tagName(t)) one.qrRight = 1;
       // The same code read with its place given (the true outline): what the reading
       // can do when locating is perfect, so that the two failures can be told apart.
       {
@@ -204,8 +244,9 @@ int main(int argc, char** argv) {
             cv::getPerspectiveTransform(std::vector<cv::Point2f>{{q0, q0}, {q1, q0}, {q1, q1}, {q0, q1}}, q.corners);
         cv::Mat gray;
         cv::cvtColor(q.frame, gray, cv::COLOR_BGR2GRAY);
-        for (auto& s : grid.readAt(gray, H, static_cast<int>(n), [&](const cv::Mat& m) { return qr.scanOnly(m); }))
+        for (auto& s : grid.readAt(gray, H, static_cast<int>(n), &QrScanner::readDrawn))
           if (s == tagName(t)) one.qrPlaced = 1;
+        qrTally[band].placed += one.qrPlaced;
       }
       auto add = [&](Tally& into) {
         into.frames += one.frames, into.right += one.right, into.wrong += one.wrong, into.qrRight += one.qrRight,
@@ -217,21 +258,51 @@ int main(int argc, char** argv) {
     }
   }
 
-  int decoyFinds = 0, emptyFinds = 0, decoyQr = 0;
+  int decoyFinds = 0, emptyFinds = 0;
   for (int i = 0; i < decoys; ++i) {
     ViewConditions c = view.randomConditions(rnd);
     cv::Mat bg = view.background(rnd);
     RenderedView v = view.render(makeDecoyPicture(static_cast<std::uint32_t>(i)), bg, c, rnd);
     if (!detectAll(v.frame).empty()) ++decoyFinds;
-    if (!qr.decode(v.frame).empty()) ++decoyQr;
+    readQr(v.frame, kOther, "");
     save(v.frame, "other", "", c);
   }
   for (int i = 0; i < empties; ++i) {
     ViewConditions c = view.randomConditions(rnd);
     cv::Mat frame = view.degrade(view.background(rnd), c, rnd);
     if (!detectAll(frame).empty()) ++emptyFinds;
+    readQr(frame, kEmpty, "");
     save(frame, "empty", "", c);
   }
+  // A thumb over one of the three finder squares (12 x 12 modules from that corner,
+  // quiet zone included), the rest of the view as random, without the occluding patch.
+  const int finderCovered = perTag / 10;
+  for (int t = 0; t < kTagCount; ++t)
+    for (int i = 0; i < finderCovered; ++i) {
+      ViewConditions c = view.randomConditions(rnd);
+      c.occlusion = 0;
+      cv::Mat covered = qrs[t].clone();
+      int cover = covered.cols * 12 / (qrSides[t] + 2 * kQrQuietModules);
+      const cv::Point corners[] = {{0, 0}, {covered.cols - cover, 0}, {0, covered.rows - cover}};
+      cv::Scalar colour(rnd.range(40, 200), rnd.range(40, 200), rnd.range(40, 200));
+      cv::rectangle(covered, cv::Rect(corners[rnd.between(0, 2)], cv::Size(cover, cover)), colour, cv::FILLED);
+      RenderedView v = view.render(covered, view.background(rnd), c, rnd);
+      readQr(v.frame, kFinderCovered, tagName(t));
+      save(v.frame, "qr-finder-covered", tagName(t), c);
+    }
+  const QrTally& clear = qrTally[kClear];
+  const QrTally& light = qrTally[kLight];
+  int qrWrong = 0;
+  for (const QrTally& x : qrTally) qrWrong += x.wrong[kScanner];
+  const int decoyQr = qrTally[kOther].wrong[kScanner];
+  double emptyMs[kReaders] = {}, codeMs[kReaders] = {};
+  int qrFrames = 0;
+  for (int r = 0; r < kReaders; ++r) {
+    emptyMs[r] = (qrTally[kOther].ms[r] + qrTally[kEmpty].ms[r]) / std::max(1, qrTally[kOther].frames + qrTally[kEmpty].frames);
+    codeMs[r] = (clear.ms[r] + light.ms[r] + qrTally[kHeavy].ms[r]);
+  }
+  qrFrames = clear.frames + light.frames + qrTally[kHeavy].frames;
+  for (double& m : codeMs) m /= std::max(1, qrFrames);
 
   std::ostringstream md;
   md << "# Tag recognition report\n\n"
@@ -243,7 +314,7 @@ int main(int argc, char** argv) {
         "flow are not used here, so these are single-frame figures. Each tag's QR code is rendered in the same "
         "view and read by the game's QR scanner; the column \"QR, outline given\" reads the same frame with the "
         "code's true outline handed to the module reader, so that codes the scanner failed to locate can be told "
-        "from codes whose modules are too damaged for level-H error correction.\n\n";
+        "from codes whose modules are too damaged for level-H error correction. Times are on one core.\n\n";
   md << "## Summary\n\n| measure | result | target |\n|---|---|---|\n";
   md << "| tag frames recognised as the right tag | " << all.right << " / " << all.frames << " = "
      << pct(all.right, all.frames) << " | ≥ 95 % |\n";
@@ -254,10 +325,18 @@ int main(int argc, char** argv) {
      << pct(all.qrRight, all.frames) << " | ≥ 90 % |\n";
   md << "| the same codes read with their outline given (perfect locating) | " << all.qrPlaced << " / " << all.frames
      << " = " << pct(all.qrPlaced, all.frames) << " | – |\n";
+  md << "| QR codes read without occlusion | " << clear.right[kScanner] << " / " << clear.frames << " = "
+     << pct(clear.right[kScanner], clear.frames) << " | ≥ 99 % |\n";
+  md << "| QR codes read with 2–12 % covered | " << light.right[kScanner] << " / " << light.frames << " = "
+     << pct(light.right[kScanner], light.frames) << " | ≥ 97 % |\n";
+  md << "| QR frames read as a wrong text (all sets) | " << qrWrong << " | 0 |\n";
   md << "| other-picture frames with a QR text | " << decoyQr << " / " << decoys << " | 0 |\n";
   md << "| mean detection time (features + 5 targets) | " << std::fixed << std::setprecision(2)
      << detectMs / std::max(1, detectRuns) << " ms | (see the benchmark) |\n";
-  md << "| mean zbar time per frame | " << qrMs / std::max(1, qrRuns) << " ms | (see the benchmark) |\n\n";
+  md << "| QR time, frame without a code, against zbar alone | " << emptyMs[kScanner] << " ms / " << emptyMs[kZbar]
+     << " ms = " << emptyMs[kScanner] / emptyMs[kZbar] << " × | ≤ 1.2 × |\n";
+  md << "| QR time, frame with a clear code, against zbar alone | " << clear.meanMs(kScanner) << " ms / "
+     << clear.meanMs(kZbar) << " ms = " << clear.meanMs(kScanner) / clear.meanMs(kZbar) << " × | ≤ 1 × |\n\n";
   md << "## Per tag\n\n| tag | frames | right | wrong | QR decoded | QR, outline given |\n|---|---|---|---|---|---|\n";
   for (int t = 0; t < kTagCount; ++t) {
     auto& x = perTagTally[t];
@@ -273,10 +352,43 @@ int main(int argc, char** argv) {
          << " | " << pct(x.qrRight, x.frames) << " | " << pct(x.qrPlaced, x.frames) << " |\n";
     }
   }
+  md << "\n## QR readers side by side\n\n"
+     << "The same frames read by zbar alone, by zxing-cpp alone and by the scanner (zxing-cpp, then, only where a "
+        "finder square shows, zxing-cpp on the finders' neighbourhood enlarged three times, zbar, and the code redrawn from two finder "
+        "squares). The finder-covered set is " << finderCovered << " views per code with a patch over one finder "
+        "square (12 × 12 modules from its corner) and no other occlusion. A frame counts as wrong when it gives any "
+        "text but its own code's; on frames without a code every text is wrong.\n\n"
+     << "| frames | n | zbar alone | zxing-cpp alone | the scanner | wrong texts (zbar / zxing-cpp / scanner) | "
+        "outline given |\n|---|---|---|---|---|---|---|\n";
+  for (int k = 0; k < kQrSets; ++k) {
+    const QrTally& x = qrTally[k];
+    bool code = k < kOther;
+    md << "| " << qrSetNames[k] << " | " << x.frames;
+    for (int r = 0; r < kReaders; ++r) md << " | " << (code ? pct(x.right[r], x.frames) : "–");
+    md << " | " << x.wrong[kZbar] << " / " << x.wrong[kZxing] << " / " << x.wrong[kScanner] << " | "
+       << (k < kFinderCovered ? pct(x.placed, x.frames) : "–") << " |\n";
+  }
+  md << "\nMean time per frame, one core:\n\n| frames | zbar alone | zxing-cpp alone | the scanner | scanner / zbar "
+        "|\n|---|---|---|---|---|\n";
+  auto timeRow = [&](const std::string& name, const double* ms) {
+    md << "| " << name;
+    for (int r = 0; r < kReaders; ++r) md << " | " << ms[r] << " ms";
+    md << " | " << ms[kScanner] / ms[kZbar] << " × |\n";
+  };
+  for (int k = 0; k < kQrSets; ++k) {
+    double ms[kReaders];
+    for (int r = 0; r < kReaders; ++r) ms[r] = qrTally[k].meanMs(r);
+    timeRow(qrSetNames[k], ms);
+  }
+  timeRow("all frames with a code (the three bands)", codeMs);
+  timeRow("all frames without a code", emptyMs);
+
   bool tagsMet = all.right * 100 >= 95 * all.frames && all.wrong == 0 && decoyFinds == 0 && emptyFinds == 0;
-  bool qrMet = all.qrRight * 100 >= 90 * all.frames;
+  bool qrMet = all.qrRight * 100 >= 90 * all.frames && clear.right[kScanner] * 100 >= 99 * clear.frames &&
+               light.right[kScanner] * 100 >= 97 * light.frames && qrWrong == 0 &&
+               emptyMs[kScanner] <= 1.2 * emptyMs[kZbar] && clear.meanMs(kScanner) <= clear.meanMs(kZbar);
   bool met = tagsMet && qrMet;
-  md << "\nTag targets " << (tagsMet ? "met" : "NOT met") << "; QR target " << (qrMet ? "met" : "NOT met") << ".\n";
+  md << "\nTag targets " << (tagsMet ? "met" : "NOT met") << "; QR targets " << (qrMet ? "met" : "NOT met") << ".\n";
   if (out.empty())
     std::cout << md.str();
   else {

@@ -1,12 +1,20 @@
 #include "platform/core/Input.h"
 
+#include <algorithm>
+
 namespace horror {
 
 void Input::queueTouch(Touch t) {
-  for (auto& p : pendingTouches_)
-    if (p.id == t.id) {
-      p = t;
-      return;
+  // The finger's event still waiting for the next frame: a stillness (a held finger)
+  // gives way to anything, a move to a later move; a finger's going down or lifting
+  // keeps a frame of its own, and what follows it comes a frame later.
+  for (auto it = pendingTouches_.rbegin(); it != pendingTouches_.rend(); ++it)
+    if (it->id == t.id) {
+      if (it->phase == TouchPhase::Stationary || (it->phase == TouchPhase::Moved && t.phase == TouchPhase::Moved)) {
+        *it = t;
+        return;
+      }
+      break;
     }
   pendingTouches_.push_back(t);
 }
@@ -18,11 +26,18 @@ std::string Input::keyName(std::string_view name) {
 }
 
 void Input::latch() {
-  touches_.swap(pendingTouches_);
-  pendingTouches_.clear();
+  // One event per finger this frame, the first queued; later ones wait for the next frames.
+  touches_.clear();
+  std::vector<Touch> later;
+  for (auto& t : pendingTouches_) {
+    bool seen = std::any_of(touches_.begin(), touches_.end(), [&](const Touch& o) { return o.id == t.id; });
+    (seen ? later : touches_).push_back(t);
+  }
+  pendingTouches_ = std::move(later);
   // A finger that did not end stays on the screen, stationary, until it moves or lifts.
   for (auto& t : touches_)
-    if (t.phase != TouchPhase::Ended) {
+    if (t.phase != TouchPhase::Ended &&
+        std::none_of(pendingTouches_.begin(), pendingTouches_.end(), [&](const Touch& o) { return o.id == t.id; })) {
       Touch held = t;
       held.phase = TouchPhase::Stationary;
       pendingTouches_.push_back(held);

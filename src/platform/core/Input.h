@@ -30,7 +30,8 @@ struct Tap {
 class Input {
  public:
   // Front-end side.
-  // A later event of the same finger before the next frame replaces the earlier one.
+  // A later move of the same finger before the next frame replaces the earlier move;
+  // a finger's going down or lifting is kept, and what follows it comes a frame later.
   void queueTouch(Touch t);
   // Key names have one spelling: the keyboard's name in lower case with "_" for a
   // space ("space", "return", "f12", "left_shift"); any other spelling is brought to it.

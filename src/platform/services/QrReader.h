@@ -1,7 +1,8 @@
 // The QR code service: texts decoded from the camera picture. A QR camera scene
-// turns scanning on while it is open (decoding costs ten milliseconds or more a
-// frame) and polls the texts; a text equal to the mission's QR target is the tag placed at
-// the mission point. Backend: zbar on the camera frames (opencv/QrScanner).
+// turns scanning on while it is open (decoding costs a few milliseconds a frame, tens
+// of them on a frame with a damaged code) and polls the texts; a text equal to the
+// mission's QR target is the tag placed at the mission point. Backend: zxing-cpp and
+// zbar on the camera frames (opencv/QrScanner).
 #pragma once
 
 #include <string>

@@ -73,6 +73,7 @@ void paintFixedPatterns(cv::Mat& bits, int n) {
 }
 
 constexpr int kPixelsPerModule = 4;
+constexpr int kAlignRounds = 3;
 
 // The frame's grey at a point, by bilinear interpolation; -1 outside the frame.
 double greyAt(const cv::Mat& img, cv::Point2d p) {
@@ -270,8 +271,8 @@ std::vector<std::string> QrGridReader::readAt(const cv::Mat& gray, const cv::Mat
   return decode(drawCode(bits));
 }
 
-std::vector<std::string> QrGridReader::read(const cv::Mat& gray, const Decoder& decode, int limit) const {
-  auto found = finders(gray);
+std::vector<std::string> QrGridReader::read(const cv::Mat& gray, const std::vector<Finder>& found,
+                                            const Decoder& decode, int limit) const {
   if (found.size() < 2) return {};
   cv::Mat smooth;
   cv::GaussianBlur(gray, smooth, cv::Size(0, 0), 0.7);
@@ -302,11 +303,17 @@ std::vector<std::string> QrGridReader::read(const cv::Mat& gray, const Decoder& 
           cv::Mat big = drawCode(bits);
           if (auto texts = decode(big); !texts.empty()) return texts;
           if (--limit <= 0) return {};
-          cv::Mat refined = alignToFrame(smooth, H, big);
-          if (refined.empty()) continue;
-          cv::Mat again = readModules(smooth, refined, n, {oa, ob});
-          if (!again.empty())
-            if (auto texts = decode(drawCode(again)); !texts.empty()) return texts;
+          // Each alignment matches a better drawing than the one before: a grid
+          // placed far off by a tilted code's perspective comes in over a few rounds.
+          cv::Mat refined = H, drawn = big;
+          for (int round = 0; round < kAlignRounds; ++round) {
+            refined = alignToFrame(smooth, refined, drawn);
+            if (refined.empty()) break;
+            cv::Mat again = readModules(smooth, refined, n, {oa, ob});
+            if (again.empty()) break;
+            drawn = drawCode(again);
+            if (auto texts = decode(drawn); !texts.empty()) return texts;
+          }
         }
       }
     }

@@ -5,7 +5,8 @@
 // corners give eight points of the picture-to-frame homography, for each way the two can
 // sit in a code of each small version), reads every module against the code's own
 // black and white, paints the fixed patterns back (finders, separators, timing,
-// alignment) and hands clean pictures to the scanner. The scanner's error
+// alignment) and hands clean pictures to the scanner; a few rounds of matching each
+// drawing against the frame pull the grid onto the code's edges. The scanner's error
 // correction then decides: a wrong guess of the grid reads as noise and is refused.
 #pragma once
 
@@ -29,9 +30,11 @@ class QrGridReader {
   std::vector<Finder> finders(const cv::Mat& gray) const;
   // Reads a clean picture (white quiet zone, whole-pixel modules) and answers its texts.
   using Decoder = std::function<std::vector<std::string>(const cv::Mat&)>;
-  // Redraws the codes that two of the frame's finders could belong to and hands each
-  // to `decode`, until one reads; at most `limit` guesses of the grid.
-  std::vector<std::string> read(const cv::Mat& gray, const Decoder& decode, int limit = 48) const;
+  // Redraws the codes that two of the frame's finders (`found`, from finders()) could
+  // belong to and hands each to `decode`, until one reads; at most `limit` guesses of
+  // the grid.
+  std::vector<std::string> read(const cv::Mat& gray, const std::vector<Finder>& found, const Decoder& decode,
+                                int limit = 48) const;
 
   // Reads the code whose grid is known: `modulesToFrame` (3 x 3, CV_64F) maps module
   // coordinates (0 to `modules` across the code, without its quiet zone) into the

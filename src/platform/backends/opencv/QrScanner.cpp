@@ -1,6 +1,9 @@
 #include "platform/backends/opencv/QrScanner.h"
 
 #include <zbar.h>
+// After zbar's header: zxing-cpp's Error.h defines macros named like zbar's classes.
+#define ZX_USE_UTF8  // Result::text() as UTF-8, as zbar gives it
+#include <ZXing/ReadBarcode.h>
 
 #include <algorithm>
 #include <opencv2/imgproc.hpp>
@@ -29,6 +32,32 @@ QrScanner::QrScanner() : impl_(std::make_unique<Impl>()) {}
 QrScanner::~QrScanner() = default;
 
 namespace {
+std::vector<std::string> zxing(const cv::Mat& gray, const ZXing::DecodeHints& hints) {
+  std::vector<std::string> out;
+  ZXing::ImageView view(gray.data, gray.cols, gray.rows, ZXing::ImageFormat::Lum, static_cast<int>(gray.step));
+  for (const auto& r : ZXing::ReadBarcodes(view, hints))
+    if (r.isValid()) out.push_back(r.text());
+  return out;
+}
+
+// A camera frame: QR only (other symbologies cost time and could read noise as a bar
+// code), every line looked at; no rotated or downscaled retries, which matter to bar
+// codes and to frames far larger than a camera's.
+ZXing::DecodeHints frameHints() {
+  ZXing::DecodeHints h;
+  h.setFormats(ZXing::BarcodeFormat::QRCode).setTryHarder(true).setTryRotate(false).setTryDownscale(false);
+  h.setBinarizer(ZXing::Binarizer::LocalAverage);
+  return h;
+}
+
+// A clean drawing is black and white already, upright, and nothing but the code.
+ZXing::DecodeHints drawnHints() {
+  ZXing::DecodeHints h;
+  h.setFormats(ZXing::BarcodeFormat::QRCode).setIsPure(true).setTryRotate(false).setTryDownscale(false);
+  h.setBinarizer(ZXing::Binarizer::FixedThreshold);
+  return h;
+}
+
 std::vector<std::string> scan(zbar_image_scanner_t* scanner, const cv::Mat& gray) {
   std::vector<std::string> out;
   zbar_image_t* image = zbar_image_create();
@@ -47,7 +76,9 @@ std::vector<std::string> scan(zbar_image_scanner_t* scanner, const cv::Mat& gray
 }
 }  // namespace
 
-std::vector<std::string> QrScanner::scanOnly(const cv::Mat& gray) { return scan(impl_->scanner, gray); }
+std::vector<std::string> QrScanner::zxingOnly(const cv::Mat& gray) const { return zxing(gray, frameHints()); }
+std::vector<std::string> QrScanner::zbarOnly(const cv::Mat& gray) { return scan(impl_->scanner, gray); }
+std::vector<std::string> QrScanner::readDrawn(const cv::Mat& drawn) { return zxing(drawn, drawnHints()); }
 
 std::vector<std::string> QrScanner::decode(const cv::Mat& frame) {
   if (frame.empty()) return {};
@@ -56,16 +87,31 @@ std::vector<std::string> QrScanner::decode(const cv::Mat& frame) {
     gray = frame.isContinuous() ? frame : frame.clone();
   else
     cv::cvtColor(frame, gray, frame.channels() == 4 ? cv::COLOR_BGRA2GRAY : cv::COLOR_BGR2GRAY);
-  auto out = scan(impl_->scanner, gray);
+  auto out = zxingOnly(gray);
   if (!out.empty()) return out;
-  // zbar's binariser breaks on sensor noise in dim light; a second look at a smoothed
-  // frame reads most of those codes, at the price of a second scan on frames without one.
-  cv::Mat smooth;
-  cv::GaussianBlur(gray, smooth, cv::Size(0, 0), 1.2);
-  out = scan(impl_->scanner, smooth);
+  // No finder square, no code that a second look could read: an empty frame stops here.
+  auto finders = impl_->grid.finders(gray);
+  if (finders.empty()) return {};
+  // A code of two or three pixels a module, softened by blur, binarises better
+  // enlarged: the finders' neighbourhood (as far as a code of a few versions reaches
+  // from any of them), three times, costs about what the whole frame twice would.
+  cv::Rect around(cv::Point(finders[0].centre), cv::Size(1, 1));
+  double side = 0;
+  for (const auto& f : finders) {
+    around |= cv::Rect(cv::Point(f.centre), cv::Size(1, 1));
+    side = std::max(side, f.side);
+  }
+  int reach = static_cast<int>(3 * side);
+  around = cv::Rect(around.x - reach, around.y - reach, around.width + 2 * reach, around.height + 2 * reach) &
+           cv::Rect(0, 0, gray.cols, gray.rows);
+  cv::Mat big;
+  cv::resize(gray(around), big, cv::Size(), 3, 3, cv::INTER_CUBIC);
+  out = zxing(big, frameHints());
   if (!out.empty()) return out;
-  // A covered finder square hides the code from zbar; redraw it from the other two.
-  return impl_->grid.read(gray, [&](const cv::Mat& drawn) { return scan(impl_->scanner, drawn); });
+  out = scan(impl_->scanner, gray);
+  if (!out.empty()) return out;
+  // A covered finder square hides the code from both readers; redraw it from the other two.
+  return impl_->grid.read(gray, finders, &QrScanner::readDrawn);
 }
 
 void QrScanner::process(const cv::Mat& frame) {

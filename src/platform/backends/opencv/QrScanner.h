@@ -1,6 +1,9 @@
-// QR decoding with zbar on camera frames (grey 8-bit). A frame zbar cannot read is
-// looked at twice more: smoothed (sensor noise in dim light), and redrawn from two
-// finder squares when the third is covered (QrGridReader).
+// QR decoding on camera frames (grey 8-bit). zxing-cpp reads first: it reads more
+// codes than zbar and in a fraction of zbar's time. A frame it cannot read is looked
+// at again only where a finder square shows (most frames show no code; they cost the
+// first pass and the finder search): zxing-cpp on the finders' neighbourhood enlarged
+// three times (small, soft codes), zbar (whose binariser reads some codes zxing-cpp misses), and the code
+// redrawn from two finder squares when the third is covered (QrGridReader).
 //
 // Those second looks can take tens of milliseconds on a frame with an unreadable
 // code, too long for the frame of a live camera. With background decoding on (the
@@ -33,8 +36,13 @@ class QrScanner : public QrReader {
 
   // Decodes every QR code in the frame (grey or BGR); stateless apart from zbar's scanner.
   std::vector<std::string> decode(const cv::Mat& frame);
-  // zbar alone on a grey picture, no second look.
-  std::vector<std::string> scanOnly(const cv::Mat& gray);
+  // One reader alone on a grey picture, no second look (the recognition report's
+  // side-by-side figures).
+  std::vector<std::string> zxingOnly(const cv::Mat& gray) const;
+  std::vector<std::string> zbarOnly(const cv::Mat& gray);
+  // Reads a clean drawing of a code (white quiet zone, whole-pixel modules), as
+  // QrGridReader makes.
+  static std::vector<std::string> readDrawn(const cv::Mat& drawn);
   // decode() and queue the texts for poll(), when scanning: in the call, or on the
   // worker with background decoding on (a frame is skipped while it is busy).
   void process(const cv::Mat& frame);

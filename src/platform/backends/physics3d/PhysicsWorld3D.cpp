@@ -25,10 +25,11 @@ void PhysicsWorld3D::remove(Collider3D& c) {
   std::erase_if(touching_, [&](auto& p) { return p.first == &c || p.second == &c; });
 }
 
-std::optional<PhysicsWorld3D::Hit> PhysicsWorld3D::raycast(Vec3 origin, Vec3 direction, float maxDistance) const {
+std::optional<PhysicsWorld3D::Hit> PhysicsWorld3D::raycast(Vec3 origin, Vec3 direction, float maxDistance,
+                                                           const GameObject* except) const {
   std::optional<Hit> best;
   for (auto* c : colliders_) {
-    if (!c->isLive() || c->gameObject().destroyRequested()) continue;
+    if (!c->isLive() || c->gameObject().destroyRequested() || &c->gameObject() == except) continue;
     auto d = rayDistance(c->worldShape(), origin, direction);
     if (d && *d <= maxDistance && (!best || *d < best->distance)) best = Hit{c, *d, origin + direction * *d};
   }
@@ -39,7 +40,8 @@ GameObject* PhysicsWorld3D::pick(Engine& engine, Vec2 canvas) {
   Camera* cam = Camera::main(engine);
   if (!cam) return nullptr;
   Ray ray = cam->screenRay(canvasToScreen(engine, canvas));
-  auto hit = raycast(ray.origin, ray.direction, cam->farClipPlane - cam->nearClipPlane);
+  // The escape room's camera carries a long box (what it looks at); a tap is not on it.
+  auto hit = raycast(ray.origin, ray.direction, cam->farClipPlane - cam->nearClipPlane, &cam->gameObject());
   return hit ? &hit->collider->gameObject() : nullptr;
 }
 

@@ -37,7 +37,9 @@ class PhysicsWorld3D : public System {
     Vec3 point;
   };
   // The nearest live shape the ray enters within `maxDistance` (triggers included).
-  std::optional<Hit> raycast(Vec3 origin, Vec3 direction, float maxDistance = INFINITY) const;
+  // Shapes on `except` (the camera casting a tap's ray carries a body of its own) are passed through.
+  std::optional<Hit> raycast(Vec3 origin, Vec3 direction, float maxDistance = INFINITY,
+                             const GameObject* except = nullptr) const;
   void add(Collider3D& c);
   void remove(Collider3D& c);
 
