@@ -4,10 +4,9 @@
 
 #include <cstdlib>
 
+#include "Backends.h"
 #include "DatabaseSetup.h"
 #include "HttpSettle.h"
-#include "platform/backends/curl/CurlHttpClient.h"
-#include "platform/backends/opencv/CameraSystem.h"
 #include "platform/backends/sqlite/SqliteKeyValueStore.h"
 
 namespace horror {
@@ -96,14 +95,14 @@ void Host::build() {
   // One HTTP client for the whole app: its workers outlive a restart of the engine. On the
   // virtual clock each frame waits for the requests in flight and hands their answers over
   // then, so scripted runs replay exactly.
-  if (!http_) http_ = std::make_shared<SettlingHttpClient>(std::make_shared<CurlHttpClient>(), !options_.realTime);
+  if (!http_) http_ = std::make_shared<SettlingHttpClient>(makeHttpClient(), !options_.realTime);
   engine_->provide<HttpClient>(http_);
   if (!options_.realTime) engine_->addSystem(std::make_shared<HttpSettle>(http_));
   for (auto& configure : options_.configure) configure(*engine_);
   if (options_.onEngine) options_.onEngine(*engine_);
   // A camera source replaces the simulated tag tracker installed above.
   std::string camera = options_.camera.empty() ? settings_.get("camera") : options_.camera;
-  if (!camera.empty()) installCamera(*engine_, camera);
+  if (!camera.empty()) installCameraSource(*engine_, camera);
 }
 
 std::optional<std::string> Host::start() {

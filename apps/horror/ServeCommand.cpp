@@ -24,6 +24,7 @@
 #include "ServeCommand.h"
 
 #include "CommandLine.h"
+#include "WebPage.h"
 
 #include <atomic>
 #include <chrono>
@@ -62,6 +63,7 @@ struct ServeOptions {
   std::string staticDir;
   std::string settingsFile;
   std::string otpSecrets;
+  std::string page;
 };
 
 // The path part of an address ("http://host:1/otp/" -> "/otp"), "" for the root.
@@ -189,6 +191,9 @@ int serve(const ServeOptions& o) {
     return 2;
   }
   CourseServer::Config config;
+  const std::filesystem::path page = o.page.empty() ? defaultWebPageFolder() : std::filesystem::path(o.page);
+  std::string pageNote;
+  if (auto route = webPageRoute(page, pageNote)) config.routes.push_back(std::move(*route));
   config.dataFile = file;
   config.port = o.port;
   config.bindAddress = o.bind;
@@ -240,7 +245,7 @@ int serve(const ServeOptions& o) {
                     : " (token required for writes" +
                           std::string(config.tokenMode == CourseServer::TokenMode::ReadsAndWrites ? " and reads)"
                                                                                                   : ")"))
-            << made << std::endl;
+            << made << (pageNote.empty() ? "; the web page at /" : "; " + pageNote) << std::endl;
   if (madeToken)
     std::cout << "writes need a token, made for this server and kept in " << dir
               << "/server-token (readable by you only);\n"
@@ -265,6 +270,7 @@ void addServeCommand(CLI::App& app) {
   cmd->add_option("--static", o->staticDir, "Folder of files served by path (default: the game's data/www)");
   cmd->add_option("--settings", o->settingsFile,
                   "Settings file (server_token, server_guard_reads, image_base_url, operator_base_url, otp_...)");
+  cmd->add_option("--page", o->page, "Folder of the web build's page, served at / (default: build/web/apps/web/page)");
   cmd->add_option("--otp-secrets", o->otpSecrets, "File of one-time-code secrets, one `venue = BASE32` per line");
   cmd->callback([o] {
     if (int rc = serve(*o); rc != 0) throw CLI::RuntimeError(rc);

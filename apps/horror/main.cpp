@@ -2,12 +2,11 @@
 //   horror play [--headless --script FILE | --tui] [--track FILE | --gpsd]   play the game (a window when there is a display)
 // Run `horror --help` or `horror play --help` for the options.
 #include <CLI/CLI.hpp>
-#include <fstream>
 #include <iostream>
-#include <sstream>
 
 #include "CommandLine.h"
 #include "CourseCommand.h"
+#include "Headless.h"
 #include "Host.h"
 #include "NavigationOptions.h"
 #include "SdlFrontEnd.h"
@@ -15,7 +14,6 @@
 #include "ServeCommand.h"
 #include "TagsCommand.h"
 #include "Tui.h"
-#include "platform/script/Script.h"
 
 using namespace horror;
 
@@ -56,37 +54,7 @@ int main(int argc, char** argv) {
 
   if (play->parsed()) {
     for (auto& s : scenes) host.scenePaths.emplace_back(s);
-    if (headless) {
-      if (script.empty()) {
-        std::cerr << "horror play: --headless needs --script FILE\n";
-        return 2;
-      }
-      std::ifstream in(script);
-      if (!in) {
-        std::cerr << script << ": cannot be read\n";
-        return 2;
-      }
-      std::stringstream text;
-      text << in.rdbuf();
-      auto parsed = parseScript(text.str(), script);
-      if (auto* err = std::get_if<ScriptError>(&parsed)) {
-        std::cerr << err->text() << "\n";
-        return 2;
-      }
-      host.freshStore = host.storePath.empty();
-      host.logToStderr = verbose;
-      Host h(host);
-      if (auto err = h.start()) {
-        std::cerr << "start: " << *err << "\n";
-        return 2;
-      }
-      if (auto failure = runScript(std::get<Script>(parsed), h)) {
-        std::cerr << *failure << "\n";
-        return 1;
-      }
-      std::cout << "script passed: " << script << "\n";
-      return 0;
-    }
+    if (headless) return runHeadless(host, script, verbose);
     window.script = script;
     if (!tui)
       if (auto status = runSdlFrontEnd(host, window)) return *status;

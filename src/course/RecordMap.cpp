@@ -3,6 +3,8 @@
 #include <charconv>
 #include <cmath>
 
+#include "platform/services/FloatText.h"
+
 namespace horror {
 
 RecordMap RecordMap::fromJson(const std::string& key, const json& value) {
@@ -44,8 +46,8 @@ std::optional<double> RecordMap::parseDouble(std::string_view s) {
   const char* b = s.data();
   const char* e = b + s.size();
   if (b != e && *b == '+') ++b;
-  auto [p, ec] = std::from_chars(b, e, v, std::chars_format::general);
-  if (b == e || ec != std::errc() || p != e || !std::isfinite(v)) return std::nullopt;
+  const char* p = readDoubleText(b, e, v);
+  if (b == e || p != e || !std::isfinite(v)) return std::nullopt;
   return v;
 }
 

@@ -1,19 +1,17 @@
 #include "effects/screenshot.h"
 
-#include <charconv>
 #include <filesystem>
 
 #include "platform/core/Engine.h"
 #include "platform/core/Registry.h"
 #include "platform/components/ScreenCapture.h"
+#include "platform/services/FloatText.h"
 
 namespace horror {
 
 std::string screenshot::fileName(double seconds) {
   // The shortest text that reads back as the same single-precision value (12.5, 3, 0.1).
-  char buf[64];
-  auto r = std::to_chars(buf, buf + sizeof buf, static_cast<float>(seconds));
-  return "shot_" + std::string(buf, r.ptr) + ".png";
+  return "shot_" + shortestFloatText(static_cast<float>(seconds)) + ".png";
 }
 
 void screenshot::capture() {

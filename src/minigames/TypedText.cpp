@@ -1,6 +1,6 @@
 #include "minigames/TypedText.h"
 
-#include <charconv>
+#include "platform/services/FloatText.h"
 
 namespace horror {
 
@@ -25,10 +25,7 @@ std::string lowerTyped(std::string_view text) {
 }
 
 std::string shortFloat(float value) {
-  char buf[32];
-  auto [end, ec] = std::to_chars(buf, buf + sizeof buf, value);
-  if (ec != std::errc()) return "NaN";
-  std::string s(buf, end);
+  std::string s = shortestFloatText(value);
   if (s == "nan" || s == "-nan") return "NaN";
   if (s == "inf") return "Infinity";
   if (s == "-inf") return "-Infinity";

@@ -1,18 +1,15 @@
 #include "operator/GPSmyLocation.h"
 
-#include <charconv>
-
 #include "platform/core/Engine.h"
 #include "platform/core/Registry.h"
 #include "platform/components/ui/InputField.h"
 #include "platform/components/ui/Toggle.h"
+#include "platform/services/FloatText.h"
 
 namespace horror {
 
 std::string GPSmyLocation::degreesText(float degrees) {
-  char buf[32];
-  auto [end, ec] = std::to_chars(buf, buf + sizeof buf, degrees);
-  return ec == std::errc() ? std::string(buf, end) : std::string("0");
+  return shortestFloatText(degrees);
 }
 
 void GPSmyLocation::LocationCheck() {

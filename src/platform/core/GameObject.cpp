@@ -69,8 +69,8 @@ Component* GameObject::getComponent(std::string_view typeName) const {
 
 void GameObject::attach(std::unique_ptr<Component> c) {
   c->object_ = this;
-  if (!c->type_) c->type_ = Registry::global().find(typeid(*c));
   Component& ref = *c;
+  if (!c->type_) c->type_ = Registry::global().find(typeid(ref));
   components_.push_back(std::move(c));
   if (inScene_) engine_->componentAttached(ref);
 }

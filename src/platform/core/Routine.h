@@ -23,7 +23,7 @@
 #pragma once
 
 #include <atomic>
-#include <coroutine>
+#include "platform/core/Coroutine.h"
 #include <cstdint>
 #include <exception>
 #include <functional>
@@ -53,7 +53,7 @@ class Routine;
 
 namespace detail {
 struct RoutinePromise;
-using RoutineHandle = std::coroutine_handle<RoutinePromise>;
+using RoutineHandle = coro::coroutine_handle<RoutinePromise>;
 
 struct RoutinePromise {
   WaitCondition wait;
@@ -63,8 +63,8 @@ struct RoutinePromise {
   std::exception_ptr error;
 
   Routine get_return_object();
-  std::suspend_always initial_suspend() noexcept { return {}; }
-  std::suspend_always final_suspend() noexcept { return {}; }
+  coro::suspend_always initial_suspend() noexcept { return {}; }
+  coro::suspend_always final_suspend() noexcept { return {}; }
   void return_void() {}
   void unhandled_exception() { error = std::current_exception(); }
 };

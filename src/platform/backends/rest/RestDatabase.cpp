@@ -1,8 +1,6 @@
 #include "platform/backends/rest/RestDatabase.h"
 
-#include <curl/curl.h>
-
-#include <mutex>
+#include "platform/backends/rest/RestTransfer.h"
 
 #include "platform/core/BoundedJson.h"
 #include "platform/services/Http.h"
@@ -10,32 +8,20 @@
 namespace horror {
 
 namespace {
-std::once_flag curlInit;
-
-// Collects the answer, refusing it as soon as it outgrows the limit or nests too
-// deep, so that a hostile answer is never held whole.
-struct Sink {
-  std::string* body;
-  std::size_t limit;
-  bool overflow = false;
-  JsonDepthScanner depth{};
-};
-
-std::size_t collect(char* data, std::size_t size, std::size_t n, void* user) {
-  auto* sink = static_cast<Sink*>(user);
-  if (sink->body->size() + size * n > sink->limit) {
-    sink->overflow = true;
-    return 0;
+// Percent-encodes every byte but the unreserved ones (A-Z a-z 0-9 - . _ ~).
+std::string escape(const std::string& s) {
+  static const char hex[] = "0123456789ABCDEF";
+  std::string out;
+  for (unsigned char ch : s) {
+    if ((ch >= 'A' && ch <= 'Z') || (ch >= 'a' && ch <= 'z') || (ch >= '0' && ch <= '9') || ch == '-' || ch == '.' ||
+        ch == '_' || ch == '~') {
+      out += static_cast<char>(ch);
+    } else {
+      out += '%';
+      out += hex[ch >> 4];
+      out += hex[ch & 15];
+    }
   }
-  if (!sink->depth.feed(std::string_view(data, size * n))) return 0;
-  sink->body->append(data, size * n);
-  return size * n;
-}
-
-std::string escape(CURL* c, const std::string& s) {
-  char* e = curl_easy_escape(c, s.c_str(), static_cast<int>(s.size()));
-  std::string out = e ? e : "";
-  curl_free(e);
   return out;
 }
 
@@ -55,21 +41,15 @@ std::string serverMessage(const std::string& body) {
 }  // namespace
 
 RestDatabase::RestDatabase(Options options) : options_(std::move(options)) {
-  std::call_once(curlInit, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
   address_ = options_.address;
   while (!address_.empty() && address_.back() == '/') address_.pop_back();
-  curl_ = curl_easy_init();
-  if (curl_ && !options_.authToken.empty()) encodedToken_ = escape(static_cast<CURL*>(curl_), options_.authToken);
+  if (!options_.authToken.empty()) encodedToken_ = escape(options_.authToken);
   worker_ = std::make_unique<SerialWorker>();
 }
 
-RestDatabase::~RestDatabase() {
-  worker_.reset();
-  if (curl_) curl_easy_cleanup(static_cast<CURL*>(curl_));
-}
+RestDatabase::~RestDatabase() { worker_.reset(); }
 
 std::string RestDatabase::configError() const {
-  if (!curl_) return "the HTTP client could not be initialised";
   if (!startsWith(address_, "https://") && !startsWith(address_, "http://"))
     return "the database address must start with https:// or http://";
   if (!encodedToken_.empty() && !credentialMayTravelTo(address_, options_.allowTokenOverPlainHttp))
@@ -80,7 +60,7 @@ std::string RestDatabase::configError() const {
 std::string RestDatabase::url(const std::vector<std::string>& path) const {
   std::string u = address_;
   if (path.empty()) u += '/';
-  for (const auto& k : path) u += '/' + escape(static_cast<CURL*>(curl_), k);
+  for (const auto& k : path) u += '/' + escape(k);
   u += ".json";
   if (!encodedToken_.empty()) u += "?auth=" + encodedToken_;
   return u;
@@ -109,48 +89,24 @@ RestDatabase::Answer RestDatabase::perform(const std::vector<std::string>& path,
       return a;
     }
   }
-  auto* c = static_cast<CURL*>(curl_);
-  curl_easy_reset(c);
-  std::string target = url(path);
-  char errbuf[CURL_ERROR_SIZE] = {0};
-  Sink sink{&a.body, options_.maxAnswerBytes};
-  curl_easy_setopt(c, CURLOPT_URL, target.c_str());
-  curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 0L);
-  curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(c, CURLOPT_SSL_VERIFYPEER, 1L);
-  curl_easy_setopt(c, CURLOPT_SSL_VERIFYHOST, 2L);
-  if (!options_.caBundle.empty()) curl_easy_setopt(c, CURLOPT_CAINFO, options_.caBundle.c_str());
-  curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(options_.connectTimeout.count()));
-  curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, static_cast<long>(options_.totalTimeout.count()));
-  curl_easy_setopt(c, CURLOPT_ERRORBUFFER, errbuf);
-  curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, collect);
-  curl_easy_setopt(c, CURLOPT_WRITEDATA, &sink);
-  // An answer that announces its size is refused before any of it is read.
-  curl_easy_setopt(c, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(options_.maxAnswerBytes));
-  curl_slist* headers = nullptr;
-  if (body) {
-    headers = curl_slist_append(headers, "Content-Type: application/json");
-    curl_easy_setopt(c, CURLOPT_HTTPHEADER, headers);
-    curl_easy_setopt(c, CURLOPT_CUSTOMREQUEST, method);
-    curl_easy_setopt(c, CURLOPT_POSTFIELDS, body->data());
-    curl_easy_setopt(c, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body->size()));
-  }
-  CURLcode rc = curl_easy_perform(c);
-  curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &a.status);
-  curl_easy_setopt(c, CURLOPT_ERRORBUFFER, nullptr);
-  if (headers) curl_slist_free_all(headers);
-
-  if (rc != CURLE_OK) {
-    if (sink.overflow || rc == CURLE_FILESIZE_EXCEEDED) {
-      a.error = "the answer is larger than " + std::to_string(options_.maxAnswerBytes) + " bytes";
-    } else if (sink.depth.tooDeep()) {
-      const bool failed = a.status != 0 && (a.status < 200 || a.status > 299);
-      a.error = (failed ? "the database answered HTTP " + std::to_string(a.status) + " and " : std::string()) +
-                "the answer nests deeper than " + std::to_string(JsonLimits{}.maxDepth) + " levels";
-    } else {
-      a.error = std::string("no answer from the database: ") + (errbuf[0] ? errbuf : curl_easy_strerror(rc));
-    }
+  RestTransfer t;
+  t.url = url(path);
+  t.method = method;
+  t.body = body;
+  t.connectTimeout = options_.connectTimeout;
+  t.totalTimeout = options_.totalTimeout;
+  t.caBundle = options_.caBundle;
+  t.maxAnswerBytes = options_.maxAnswerBytes;
+  RestTransferResult r = performRestTransfer(t);
+  a.status = r.status;
+  a.body = std::move(r.body);
+  if (r.tooDeep) {
+    const bool failed = a.status != 0 && (a.status < 200 || a.status > 299);
+    a.error = (failed ? "the database answered HTTP " + std::to_string(a.status) + " and " : std::string()) +
+              "the answer nests deeper than " + std::to_string(JsonLimits{}.maxDepth) + " levels";
+    a.status = 0;
+  } else if (!r.answered) {
+    a.error = std::move(r.error);
     a.status = 0;
   } else if (a.status < 200 || a.status > 299) {
     auto m = serverMessage(a.body);

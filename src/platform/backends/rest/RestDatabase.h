@@ -1,4 +1,4 @@
-// A hosted realtime JSON database over its REST protocol, on libcurl.
+// A hosted realtime JSON database over its REST protocol (the transfer: RestTransfer.h).
 //
 //   read  = GET <address>/<key>/<key>.json   (each key URL-encoded)
 //   write = PUT of the value as JSON to the same URL (null deletes)
@@ -65,7 +65,6 @@ class RestDatabase : public DatabaseBackend {
   std::string address_;  // without a trailing slash
   std::string encodedToken_;
   PushKeyGenerator keys_;
-  void* curl_ = nullptr;  // the worker's reused handle (keeps the connection alive)
   std::unique_ptr<SerialWorker> worker_;
 };
 

@@ -1,5 +1,5 @@
 // The fonts of the window: a Korean-capable sans-serif face (regular and bold),
-// found through fontconfig, opened by SDL2_ttf at each pixel size on demand.
+// found through fontconfig (FontMatch.cpp), opened by SDL2_ttf at each pixel size on demand.
 #pragma once
 
 #include <map>

@@ -1,0 +1,41 @@
+# The WebAssembly build's libraries: built by scripts/setup-web.sh from Debian's source
+# packages into a cache outside the work tree, and made into the same target names as
+# the native build's find_package() gives, so that src/ links them alike.
+set(HORROR_WEB_SYSROOT "$ENV{HOME}/.cache/horror-web/sysroot" CACHE PATH
+    "The libraries built by scripts/setup-web.sh (its last line of output)")
+if(NOT EXISTS "${HORROR_WEB_SYSROOT}/lib/libbox2d.a")
+  message(FATAL_ERROR "No web libraries in ${HORROR_WEB_SYSROOT}: run scripts/setup-web.sh first "
+                      "(or pass -DHORROR_WEB_SYSROOT=the folder it printed)")
+endif()
+
+# Threads for the database workers; C++ exceptions caught as natively (emscripten's
+# default aborts on the first throw).
+add_compile_options(-pthread -fexceptions)
+# The toolchain's libc++ has the Coroutines TS header only (platform/core/Coroutine.h);
+# its compiler warns about that on every coroutine.
+add_compile_options(-Wno-deprecated-experimental-coroutine)
+add_link_options(-pthread -fexceptions)
+
+function(horror_web_library target file)
+  add_library(${target} STATIC IMPORTED GLOBAL)
+  set_target_properties(${target} PROPERTIES IMPORTED_LOCATION "${HORROR_WEB_SYSROOT}/lib/${file}"
+                        INTERFACE_INCLUDE_DIRECTORIES "${HORROR_WEB_SYSROOT}/include")
+endfunction()
+horror_web_library(SQLite::SQLite3 libsqlite3.a)
+horror_web_library(box2d::box2d libbox2d.a)
+foreach(target nlohmann_json::nlohmann_json CLI11::CLI11 stb)
+  add_library(${target} INTERFACE IMPORTED GLOBAL)
+  set_target_properties(${target} PROPERTIES INTERFACE_INCLUDE_DIRECTORIES "${HORROR_WEB_SYSROOT}/include")
+endforeach()
+
+# SDL2 and its companions (window, GL context, input, text, pictures, sound), static,
+# each before what it builds on.
+add_library(web_sdl INTERFACE IMPORTED GLOBAL)
+set_target_properties(web_sdl PROPERTIES INTERFACE_INCLUDE_DIRECTORIES "${HORROR_WEB_SYSROOT}/include")
+foreach(lib SDL2_ttf freetype SDL2_mixer SDL2_image SDL2)
+  set_property(TARGET web_sdl APPEND PROPERTY INTERFACE_LINK_LIBRARIES "${HORROR_WEB_SYSROOT}/lib/lib${lib}.a")
+endforeach()
+
+# Node runs the script runner: emscripten 3.1.6 loads its .wasm with fetch() when there
+# is one, and Node's fetch() takes no file paths.
+set(HORROR_NODE node --no-experimental-fetch)

@@ -1,0 +1,184 @@
+#!/usr/bin/env bash
+# Installs the WebAssembly toolchain and builds the web build's libraries.
+#
+# The compiler is Debian's emscripten package. Its own ports (SDL2 and others) are
+# downloaded from the internet on first use, which this project cannot rely on, so
+# every library the web build links is taken from Debian's source packages instead,
+# pinned below by version and by the SHA-256 of its .dsc (the .dsc in turn lists the
+# checksums of the tarballs, which dpkg-source verifies on extraction), and built
+# with emscripten into a cache folder outside the work tree:
+#
+#   ${HORROR_WEB_CACHE:-~/.cache/horror-web}/
+#     src/       the fetched source packages, extracted
+#     build/     one build folder per library
+#     sysroot/   what they install (include/, lib/, lib/pkgconfig/, lib/cmake/)
+#     stamps/    one file per library and version: present means built
+#
+# Safe to run again: a library whose stamp is present is not rebuilt; a changed pin
+# builds anew. Prints the cache's sysroot on its last line.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+CACHE="${HORROR_WEB_CACHE:-$HOME/.cache/horror-web}"
+JOBS="${HORROR_WEB_JOBS:-5}"
+SYSROOT="$CACHE/sysroot"
+# The flags every library is compiled with: the game links with threads (its database
+# workers), and wasm objects built without them cannot be linked into a threaded module.
+WEB_CFLAGS="-O2 -pthread"
+# emscripten's JavaScript passes load Debian's node modules (acorn); a node from another
+# repository does not look there by itself.
+export NODE_PATH="/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}"
+
+# name=version sha256-of-.dsc
+PINS=(
+  "box2d=2.4.1-3 d9937a4737cc75489094d5dece12f44de3f880191ab56381899a47a1de9fad6d"
+  "sqlite3=3.40.1-2+deb12u2 ee3459ae9d00939741c7708fc1b8ce1bde12d8c3fb1dfa005bbbc8651d884e23"
+  "libsdl2=2.26.5+dfsg-1 95b9a18130d98164e7856eca8ac1a2eb65d822ac4872ef8862ceed2cb1662136"
+  "freetype=2.12.1+dfsg-5+deb12u4 eead829b4bc79107e8e79c4da006110dffe264f9d48b3ba02f76cf7e84b64389"
+  "libsdl2-ttf=2.20.1+dfsg-2 46a54b380c3a81ddda5a62d31204621411276cafdebd97011b4ad2c0f085e64b"
+  "libsdl2-image=2.6.3+dfsg-1 185eaaba97a90b71f2c951a60c61b7ea400129b0fefe5b9272cabd709ec0c7ed"
+  "libsdl2-mixer=2.6.2+dfsg-2 ef16e515917151751644bc9413383864527bbb58707803deb683e0c91b0aacc0"
+  "benchmark=1.7.1-1 14113b4e003a69ed226525bdcb283c57082497dd1d581af72d84f50f1c1e59d5"
+)
+
+SUDO=""
+if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
+
+# --- Debian packages: the compiler, the tools the library builds run, header-only libraries.
+PACKAGES=(emscripten nodejs dpkg-dev tcl cmake ninja-build pkg-config libstb-dev nlohmann-json3-dev libcli11-dev fonts-nanum)
+missing=()
+for p in "${PACKAGES[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+# nodejs may come from another repository under the same name; any node works.
+if command -v node >/dev/null; then missing=("${missing[@]/nodejs}"); fi
+read -ra missing <<<"${missing[*]:-}"
+if [ ${#missing[@]} -gt 0 ]; then
+  echo "setup-web: installing ${missing[*]}"
+  export DEBIAN_FRONTEND=noninteractive
+  $SUDO apt-get update -qq
+  $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+
+# --- Debian's source packages, from the same release and mirrors as the binary ones.
+SRC_LIST=/etc/apt/sources.list.d/horror-web-src.sources
+if ! grep -rqs "^Types:.*deb-src\|^deb-src" /etc/apt/sources.list /etc/apt/sources.list.d/; then
+  echo "setup-web: adding deb-src entries ($SRC_LIST)"
+  # The binary entries' deb822 stanzas, with deb-src as their type.
+  src_entries=$(sed -n '/^Types:.*deb\b/,/^$/p' /etc/apt/sources.list.d/debian.sources 2>/dev/null |
+                sed 's/^Types:.*/Types: deb-src/')
+  if [ -z "$src_entries" ]; then
+    src_entries=$(grep -h '^deb ' /etc/apt/sources.list 2>/dev/null | sed 's/^deb /deb-src /')
+    SRC_LIST=/etc/apt/sources.list.d/horror-web-src.list
+  fi
+  echo "$src_entries" | $SUDO tee "$SRC_LIST" >/dev/null
+  $SUDO apt-get update -qq
+fi
+
+mkdir -p "$CACHE/src" "$CACHE/build" "$SYSROOT" "$CACHE/stamps"
+
+# fetch NAME VERSION SHA256: downloads and extracts the source package once; prints its folder.
+fetch() {
+  local name=$1 version=$2 sum=$3
+  local dsc="${name}_${version#*:}.dsc" dir="$CACHE/src/$name-$version"
+  if [ ! -d "$dir" ]; then
+    (cd "$CACHE/src" && [ -f "$dsc" ] || apt-get source --download-only -qq "$name=$version" >/dev/null 2>&1) || {
+      echo "setup-web: apt-get source $name=$version failed (is a deb-src entry for this release present?)" >&2
+      exit 1
+    }
+    echo "$sum  $CACHE/src/$dsc" | sha256sum --check --quiet - || {
+      echo "setup-web: $dsc does not have the pinned checksum" >&2
+      exit 1
+    }
+    # dpkg-source checks every tarball against the checksums in the .dsc.
+    dpkg-source -x "$CACHE/src/$dsc" "$dir" >/dev/null 2>&1 || {
+      echo "setup-web: $dsc does not extract (a tarball with the wrong checksum?)" >&2
+      exit 1
+    }
+  fi
+  echo "$dir"
+}
+
+# emcmake_build NAME SOURCE_DIR CMAKE_ARGS...: configures, builds and installs into the sysroot.
+emcmake_build() {
+  local name=$1 src=$2
+  shift 2
+  rm -rf "$CACHE/build/$name"
+  emcmake cmake -S "$src" -B "$CACHE/build/$name" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+    -DCMAKE_INSTALL_PREFIX="$SYSROOT" -DCMAKE_PREFIX_PATH="$SYSROOT" -DCMAKE_FIND_ROOT_PATH="$SYSROOT" \
+    -DBUILD_SHARED_LIBS=OFF -DCMAKE_C_FLAGS="$WEB_CFLAGS" -DCMAKE_CXX_FLAGS="$WEB_CFLAGS" "$@" >/dev/null
+  cmake --build "$CACHE/build/$name" -j "$JOBS" >/dev/null
+  cmake --install "$CACHE/build/$name" >/dev/null
+}
+
+build_box2d() {
+  emcmake_build box2d "$1" -DBOX2D_BUILD_UNIT_TESTS=OFF -DBOX2D_BUILD_TESTBED=OFF -DBOX2D_BUILD_DOCS=OFF
+}
+
+build_sqlite3() {
+  # The amalgamation is generated by the source tree's own tools (tclsh, a host compiler).
+  local b="$CACHE/build/sqlite3"
+  rm -rf "$b" && mkdir -p "$b"
+  (cd "$b" && "$1/configure" --disable-tcl >/dev/null && make sqlite3.c >/dev/null 2>&1)
+  # No WAL: it needs shared memory between processes, which the browser has not; the
+  # store falls back to a rollback journal, with the same one-transaction-per-flush.
+  emcc $WEB_CFLAGS -DSQLITE_OMIT_WAL=1 -DSQLITE_OMIT_LOAD_EXTENSION=1 -DSQLITE_THREADSAFE=1 \
+    -c "$b/sqlite3.c" -o "$b/sqlite3.o"
+  emar rcs "$SYSROOT/lib/libsqlite3.a" "$b/sqlite3.o"
+  mkdir -p "$SYSROOT/include" && cp "$b/sqlite3.h" "$b/sqlite3ext.h" "$SYSROOT/include/"
+}
+
+build_libsdl2() {
+  emcmake_build libsdl2 "$1" -DSDL_SHARED=OFF -DSDL_STATIC=ON -DSDL_TEST=OFF -DSDL_PTHREADS=ON
+}
+
+build_freetype() {
+  emcmake_build freetype "$1" -DFT_DISABLE_ZLIB=TRUE -DFT_DISABLE_BZIP2=TRUE -DFT_DISABLE_PNG=TRUE \
+    -DFT_DISABLE_HARFBUZZ=TRUE -DFT_DISABLE_BROTLI=TRUE
+}
+
+build_libsdl2-ttf() {
+  emcmake_build libsdl2-ttf "$1" -DSDL2TTF_VENDORED=OFF -DSDL2TTF_HARFBUZZ=OFF -DSDL2TTF_SAMPLES=OFF \
+    -DSDL2_DIR="$SYSROOT/lib/cmake/SDL2" -Dfreetype_DIR="$SYSROOT/lib/cmake/freetype"
+}
+
+build_libsdl2-image() {
+  # PNG and JPEG through the stb_image the source ships; no other formats.
+  emcmake_build libsdl2-image "$1" -DSDL2IMAGE_VENDORED=OFF -DSDL2IMAGE_BACKEND_STB=ON -DSDL2IMAGE_DEPS_SHARED=OFF \
+    -DSDL2IMAGE_SAMPLES=OFF -DSDL2IMAGE_AVIF=OFF -DSDL2IMAGE_JXL=OFF -DSDL2IMAGE_TIF=OFF -DSDL2IMAGE_WEBP=OFF \
+    -DSDL2_DIR="$SYSROOT/lib/cmake/SDL2"
+}
+
+build_libsdl2-mixer() {
+  # WAV only: the game's sounds are WAV files.
+  emcmake_build libsdl2-mixer "$1" -DSDL2MIXER_VENDORED=OFF -DSDL2MIXER_DEPS_SHARED=OFF -DSDL2MIXER_SAMPLES=OFF \
+    -DSDL2MIXER_FLAC=OFF -DSDL2MIXER_MOD=OFF -DSDL2MIXER_MIDI=OFF -DSDL2MIXER_OPUS=OFF -DSDL2MIXER_MP3=OFF \
+    -DSDL2MIXER_VORBIS=OFF -DSDL2MIXER_WAVE=ON -DSDL2_DIR="$SYSROOT/lib/cmake/SDL2"
+}
+
+build_benchmark() {
+  # Google Benchmark, so that bench/frame_bench.cpp runs in Node as it runs natively (the
+  # Debian source finds its version through git, which a source package has not).
+  emcmake_build benchmark "$1" -DBENCHMARK_ENABLE_TESTING=OFF -DBENCHMARK_ENABLE_GTEST_TESTS=OFF \
+    -DBENCHMARK_ENABLE_WERROR=OFF -DBENCHMARK_ENABLE_LIBPFM=OFF -DGIT_VERSION=1.7.1
+}
+
+# Header-only libraries come from Debian's binary packages, copied so that the web build
+# never puts the host's /usr/include (with its glibc and OpenSSL headers) on its path.
+mkdir -p "$SYSROOT/include/stb" "$SYSROOT/include/nlohmann" "$SYSROOT/include/CLI"
+cp -u /usr/include/stb/stb_image.h /usr/include/stb/stb_image_write.h "$SYSROOT/include/stb/"
+cp -ru /usr/include/nlohmann/. "$SYSROOT/include/nlohmann/"
+cp -ru /usr/include/CLI/. "$SYSROOT/include/CLI/"
+
+for pin in "${PINS[@]}"; do
+  read -r spec sum <<<"$pin"
+  name=${spec%%=*} version=${spec#*=}
+  stamp="$CACHE/stamps/$name-$version"
+  [ -f "$stamp" ] && continue
+  echo "setup-web: building $name $version"
+  src=$(fetch "$name" "$version" "$sum")
+  "build_$name" "$src"
+  touch "$stamp"
+done
+
+echo "$SYSROOT"

@@ -1,0 +1,46 @@
+// Starts `horror serve` on a free port with the web page and opens headless Chromium on
+// it; the acceptance run and the benchmarks share this.
+import { spawn } from 'node:child_process';
+import { mkdtempSync, rmSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import path from 'node:path';
+import puppeteer from 'puppeteer-core';
+
+export const root = path.resolve(path.dirname(new URL(import.meta.url).pathname), '../../..');
+
+export async function startServer({ horror = path.join(root, 'build/default/apps/horror'),
+                                    page = path.join(root, 'build/web/apps/web/page') } = {}) {
+  const data = mkdtempSync(path.join(tmpdir(), 'horror-web-'));
+  const proc = spawn(horror, ['serve', '--port', '0', '--data', data, '--page', page], { stdio: ['ignore', 'pipe', 'pipe'] });
+  let err = '';
+  proc.stderr.on('data', (d) => { err += d; });
+  const port = await new Promise((resolve, reject) => {
+    let out = '';
+    const timer = setTimeout(() => reject(new Error('horror serve did not start: ' + err)), 15000);
+    proc.stdout.on('data', (d) => {
+      out += d;
+      const m = /^serving .* on http:\/\/127\.0\.0\.1:(\d+)\/.*$/m.exec(out);
+      if (m) { clearTimeout(timer); resolve(Number(m[1])); }
+    });
+    proc.on('exit', (code) => reject(new Error('horror serve left with ' + code + ': ' + err)));
+  });
+  return {
+    url: `http://127.0.0.1:${port}/`,
+    stop() { proc.kill('SIGTERM'); rmSync(data, { recursive: true, force: true }); },
+  };
+}
+
+export async function launchBrowser({ video } = {}) {
+  const profile = mkdtempSync(path.join(tmpdir(), 'horror-chromium-'));
+  const args = ['--disable-gpu', '--no-first-run', '--disable-background-networking', '--disable-component-update',
+                '--disable-sync', `--user-data-dir=${profile}`, '--use-angle=swiftshader', '--enable-unsafe-swiftshader',
+                '--window-size=450,800'];
+  if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');
+  if (video) args.push('--use-fake-ui-for-media-stream', '--use-fake-device-for-media-stream',
+                       `--use-file-for-fake-video-capture=${video}`);
+  const browser = await puppeteer.launch({ executablePath: '/usr/bin/chromium', headless: true, args,
+                                           defaultViewport: { width: 450, height: 800, hasTouch: true, isMobile: true } });
+  const close = browser.close.bind(browser);
+  browser.close = async () => { await close(); rmSync(profile, { recursive: true, force: true }); };
+  return browser;
+}
