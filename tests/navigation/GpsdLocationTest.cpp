@@ -63,12 +63,18 @@ class Gpsfake : public ::testing::Test {
       _exit(127);
     }
     ASSERT_GT(child, 0);
+    setpgid(child, child);  // also from here: a TearDown before the child's own call still finds the group
   }
   void TearDown() override {
-    if (child > 0) {
-      kill(-child, SIGTERM);  // gpsfake and the gpsd it started
-      waitpid(child, nullptr, 0);
+    if (child <= 0) return;
+    kill(-child, SIGTERM);  // gpsfake and the gpsd it started
+    // gpsfake does not always end on SIGTERM; the teardown must not hang on it.
+    for (int i = 0; i < 50; ++i) {
+      if (waitpid(child, nullptr, WNOHANG) == child) return;
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
+    kill(-child, SIGKILL);
+    waitpid(child, nullptr, 0);
   }
   pid_t child = -1;
   std::string port;
