@@ -90,8 +90,11 @@ TEST(TeamReports, AWholeRunWritesOnlyChangesAndAtMostOncePerTenSeconds) {
   auto writes = h.teamWrites();
   ASSERT_GE(writes.size(), 5u);
   const std::string teamId = h.e->store().getString("teamId");
-  for (auto& w : h.db->writes())
-    if (w.path[0] == "teams") EXPECT_EQ(w.path, (std::vector<std::string>{"teams", "tarem_in", teamId}));
+  for (auto& w : h.db->writes()) {
+    if (w.path[0] == "teams") {
+      EXPECT_EQ(w.path, (std::vector<std::string>{"teams", "tarem_in", teamId}));
+    }
+  }
   for (std::size_t i = 1; i < writes.size(); ++i) {
     EXPECT_GE(writes[i]["updated"].get<std::int64_t>() - writes[i - 1]["updated"].get<std::int64_t>(), 10000) << i;
     json a = writes[i - 1], b = writes[i];

@@ -33,7 +33,7 @@ std::string shortestFloatTextByPrintf(float value) {
 
   std::string scientific = digits.substr(0, 1);
   if (digits.size() > 1) scientific += "." + digits.substr(1);
-  char exp[8];
+  char exp[16];  // room for any int exponent: format-truncation cannot be ruled out at compile time
   std::snprintf(exp, sizeof exp, "e%c%02d", exponent < 0 ? '-' : '+', std::abs(exponent));
   scientific += exp;
 

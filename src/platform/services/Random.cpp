@@ -9,6 +9,11 @@ namespace horror {
 // must draw the same numbers on every build, native (libstdc++) and web (libc++).
 // These are the mappings libstdc++ uses, so the native sequences stay as they were.
 
+namespace {
+// GCC and clang's 128-bit integer (also emscripten's); __extension__ keeps -Wpedantic quiet.
+__extension__ typedef unsigned __int128 Wide;
+}  // namespace
+
 Random::Random(std::uint64_t seed) : engine_(seed) {}
 
 int Random::range(int min, int max) {
@@ -16,12 +21,12 @@ int Random::range(int min, int max) {
   // Lemire's nearly divisionless mapping of a 64-bit draw onto [0, span).
   const std::uint64_t span = static_cast<std::uint64_t>(static_cast<std::uint32_t>(max - 1) -
                                                         static_cast<std::uint32_t>(min)) + 1;
-  unsigned __int128 product = static_cast<unsigned __int128>(engine_()) * span;
+  Wide product = static_cast<Wide>(engine_()) * span;
   auto low = static_cast<std::uint64_t>(product);
   if (low < span) {
     const std::uint64_t threshold = -span % span;
     while (low < threshold) {
-      product = static_cast<unsigned __int128>(engine_()) * span;
+      product = static_cast<Wide>(engine_()) * span;
       low = static_cast<std::uint64_t>(product);
     }
   }

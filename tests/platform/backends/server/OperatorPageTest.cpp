@@ -110,7 +110,9 @@ TEST_F(OperatorPageTest, PhonesWriteTheirOwnTeamNodeWithoutTheToken) {
 }
 
 TEST(OperatorPage, WithoutAServerTokenThePageStaysShut) {
-  OperatorPage page({.token = "", .pageFile = HORROR_SOURCE_DIR "/data/operator/operator.html"});
+  OperatorPage::Config config;
+  config.pageFile = HORROR_SOURCE_DIR "/data/operator/operator.html";  // and no token
+  OperatorPage page(config);
   auto r = page.handle({"GET", "/operator", {}, {}, ""});
   ASSERT_TRUE(r);
   EXPECT_EQ(r->status, 403);
