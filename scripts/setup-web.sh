@@ -171,8 +171,8 @@ cp -ru /usr/include/nlohmann/. "$SYSROOT/include/nlohmann/"
 cp -ru /usr/include/CLI/. "$SYSROOT/include/CLI/"
 
 for pin in "${PINS[@]}"; do
-  read -r spec sum <<<"$pin"
-  name=${spec%%=*} version=${spec#*=}
+  read -r package sum <<<"$pin"
+  name=${package%%=*} version=${package#*=}
   stamp="$CACHE/stamps/$name-$version"
   [ -f "$stamp" ] && continue
   echo "setup-web: building $name $version"
