@@ -13,9 +13,9 @@ run() {
     echo "docs/screens/$name.png"
   done
 }
+# Without a display, the script runs itself again under xvfb-run (which gives a shell
+# function no way in: its environment is not passed through).
 if [ -z "${DISPLAY:-}" ]; then
-  export -f run; export bin
-  xvfb-run -a -s "-screen 0 1280x1440x24" bash -c run
-else
-  run
+  exec xvfb-run -a -s "-screen 0 1280x1440x24" bash "$0" "$@"
 fi
+run
