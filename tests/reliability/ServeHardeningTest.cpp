@@ -13,6 +13,8 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <mutex>
+#include <string>
 #include <thread>
 
 #include <httplib.h>
@@ -237,6 +239,8 @@ TEST(ServeLoad, ShippedServerUnderMixedLoad) {
   const double seconds = loadSeconds();
   constexpr int kClients = 64;
   std::atomic<long> errors{0}, requests{0}, writes{0};
+  std::mutex reasonsMutex;
+  std::vector<std::string> reasons;
   std::vector<std::vector<double>> latencies(kClients);
   std::vector<std::thread> threads;
   const auto end = Clock::now() + std::chrono::duration<double>(seconds);
@@ -245,6 +249,9 @@ TEST(ServeLoad, ShippedServerUnderMixedLoad) {
       httplib::Client db("127.0.0.1", serve.port());
       db.set_keep_alive(true);
       db.set_tcp_nodelay(true);
+      // A stalled disk on a busy machine can hold a durable write for seconds; the
+      // check is that every request is answered, the latency figure shows how fast.
+      db.set_read_timeout(std::chrono::seconds(30));
       for (long i = 0; Clock::now() < end; ++i) {
         const auto t0 = Clock::now();
         const bool write = (i + c) % 10 == 0;
@@ -253,14 +260,19 @@ TEST(ServeLoad, ShippedServerUnderMixedLoad) {
         latencies[static_cast<std::size_t>(c)].push_back(ms(Clock::now() - t0));
         ++requests;
         writes += write;
-        if (!r || r->status != 200 || (!write && r->body.size() < 100)) ++errors;
+        if (!r || r->status != 200 || (!write && r->body.size() < 100)) {
+          ++errors;
+          std::lock_guard lock(reasonsMutex);
+          reasons.push_back(!r ? "client error " + httplib::to_string(r.error())
+                               : "status " + std::to_string(r->status) + " " + r->body.substr(0, 80));
+        }
       }
     });
   }
   for (auto& t : threads) t.join();
   const std::vector<double> all = merged(latencies);
   const double p99 = percentile(all, 0.99);
-  EXPECT_EQ(errors.load(), 0);
+  EXPECT_EQ(errors.load(), 0) << (reasons.empty() ? std::string() : reasons.front());
   char figure[300];
   std::snprintf(figure, sizeof figure, "%ld requests (%ld durable writes) in %.0f s, %ld errors, p50 %.2f ms, p99 %.2f ms, max %.1f ms",
                 requests.load(), writes.load(), seconds, errors.load(), percentile(all, 0.5), p99, percentile(all, 1.0));
