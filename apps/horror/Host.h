@@ -10,6 +10,7 @@
 
 #include "platform/services/Database.h"
 #include "platform/core/Engine.h"
+#include "platform/core/OfflineDatabase.h"
 #include "platform/services/Http.h"
 #include "platform/script/Script.h"
 
@@ -54,6 +55,7 @@ class Host : public ScriptHost {
   std::shared_ptr<Log> log_;
   std::shared_ptr<KeyValueStore> store_;
   std::shared_ptr<Database> database_;  // kept across restarts, like the phone's network
+  std::shared_ptr<OfflineDatabase> offline_;  // around a network database: its writes' queue
   std::shared_ptr<SettlingHttpClient> http_;  // kept across restarts too
   std::unique_ptr<Engine> engine_;
   std::string startScene_;

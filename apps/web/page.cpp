@@ -22,6 +22,7 @@
 #include "Host.h"
 #include "platform/backends/sdl/SdlWindow.h"
 #include "platform/backends/web/BrowserSensors.h"
+#include "platform/script/Script.h"
 
 using namespace horror;
 
@@ -37,6 +38,8 @@ struct Page {
   long long storeStamp = -1;  // size and time of the store's files at the last sync
   double lastSync = 0;        // page time of the last sync, in seconds
   bool firstFrameTold = false;
+  bool scriptLines = false;  // ?script=1: the page takes play-script lines (horror_script_line)
+  std::string scene;  // the active scene last told to the page
 };
 Page page;
 
@@ -74,6 +77,10 @@ EM_JS(void, jsWatchLeaving, (), {
   window.addEventListener("pagehide", leave);
 });
 
+EM_JS(void, jsScene, (const char* name), {
+  if (Module.horrorScene) Module.horrorScene(UTF8ToString(name));
+});
+
 EM_JS(void, jsFirstFrame, (), {
   if (Module.horrorFirstFrame) Module.horrorFirstFrame(performance.now());
 });
@@ -104,6 +111,11 @@ void syncIfChanged() {
 void frame() {
   page.host->engine().step();
   syncIfChanged();
+  // The page takes a new build only at the title (between runs).
+  if (const std::string& scene = page.host->engine().activeSceneName(); scene != page.scene) {
+    page.scene = scene;
+    jsScene(scene.c_str());
+  }
   if (!page.firstFrameTold) {
     page.firstFrameTold = true;
     jsFirstFrame();
@@ -155,6 +167,7 @@ int main() {
     if (!*openError) page.window->attach(e);
     installBrowserSensors(e);
   };
+  page.scriptLines = setting("script") == "1";
   page.host = std::make_unique<Host>(o);
   auto err = page.host->start();
   if (*openError) std::cerr << "no canvas: " << **openError << "\n";
@@ -186,6 +199,21 @@ EMSCRIPTEN_KEEPALIVE void horror_type_text(const char* utf8) {
     SDL_PushEvent(&e);
     at += n;
   }
+}
+
+// One play-script line (docs/scripts.md) on the running game, between two of the page's
+// frames: what a browser run drives the missions with. Answers "" when it held, else why
+// not (malloc'd: the caller frees it). Only on a page opened with ?script=1.
+EMSCRIPTEN_KEEPALIVE char* horror_script_line(const char* text) {
+  std::string out;
+  if (!page.scriptLines || !page.host) {
+    out = "play-script lines need the address ?script=1";
+  } else if (auto parsed = parseScriptLine(text, 1); std::holds_alternative<std::string>(parsed)) {
+    out = std::get<std::string>(parsed);  // checked as a script file's lines are
+  } else if (const ScriptLine& line = std::get<ScriptLine>(parsed); !line.command.empty()) {
+    if (auto failed = runScriptLine(line, *page.host)) out = *failed;
+  }
+  return strdup(out.c_str());
 }
 
 EMSCRIPTEN_KEEPALIVE void horror_type_key(int key) {

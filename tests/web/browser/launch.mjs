@@ -26,6 +26,7 @@ export async function startServer({ horror = path.join(root, 'build/default/apps
   });
   return {
     url: `http://127.0.0.1:${port}/`,
+    data,  // the database folder: course-db.json and requests.log
     stop() { proc.kill('SIGTERM'); rmSync(data, { recursive: true, force: true }); },
   };
 }

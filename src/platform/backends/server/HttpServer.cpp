@@ -181,18 +181,29 @@ struct HttpServer::Impl {
 
   void accept();
 
+  // One event loop per thread, each with its own io_context: a connection lives on
+  // one loop from accept to close, so its reads, handler and writes run on one
+  // thread without locks or wake-ups of other threads.
+  struct Loop {
+    net::io_context ioc{1};
+    net::executor_work_guard<net::io_context::executor_type> work = net::make_work_guard(ioc);
+    std::thread thread;
+  };
+  net::io_context& nextLoop() { return loops[next++ % loops.size()]->ioc; }
+
   Limits limits;
   Handlers handlers;
   Budget budget;
   std::mutex clientsMutex;
   std::unordered_map<std::string, std::size_t> perClient;
   std::size_t connections = 0;
-  std::vector<std::thread> threads;
-  // Declared last so that it goes first: its handlers own the sessions, whose
-  // destructors still use the members above.
-  net::io_context ioc;
-  tcp::acceptor acceptor{ioc};
-  net::steady_timer retry{ioc};
+  std::size_t next = 0;  // used by the accepting loop only
+  // Declared after the members above so that they go first: their handlers own the
+  // sessions, whose destructors still use those members. The acceptor and its
+  // retry timer live on the first loop and go before it.
+  std::vector<std::unique_ptr<Loop>> loops;
+  std::optional<tcp::acceptor> acceptor;
+  std::optional<net::steady_timer> retry;
 };
 
 namespace {
@@ -227,6 +238,11 @@ class Session : public std::enable_shared_from_this<Session> {
     head_.emplace();
     head_->header_limit(static_cast<std::uint32_t>(limits().headerLimit));
     head_->body_limit(std::numeric_limits<std::uint64_t>::max());  // the route's limit is applied below
+    // Most requests arrive in one read: parsed here, they go on without a round
+    // through the loop's queue; a header still arriving is read on.
+    beast::error_code ec;
+    buffer_.consume(head_->put(buffer_.data(), ec));
+    if (ec != http::error::need_more) return onHeader(ec);
     http::async_read_header(stream_, buffer_, *head_,
                             [self = shared_from_this()](beast::error_code ec, std::size_t) { self->onHeader(ec); });
   }
@@ -267,6 +283,12 @@ class Session : public std::enable_shared_from_this<Session> {
   }
 
   void readBody() {
+    // What arrived with the header is parsed here (a GET has nothing more); only a
+    // body still arriving is read on.
+    beast::error_code ec;
+    while (!ec && !body_->is_done() && buffer_.size() > 0) buffer_.consume(body_->put(buffer_.data(), ec));
+    if (ec == http::error::need_more) ec = {};
+    if (ec || body_->is_done()) return onBody(ec);
     http::async_read(stream_, buffer_, *body_,
                      [self = shared_from_this()](beast::error_code ec, std::size_t) { self->onBody(ec); });
   }
@@ -292,9 +314,11 @@ class Session : public std::enable_shared_from_this<Session> {
     r.authorization = std::string(req[http::field::authorization]);
     r.cookie = std::string(req[http::field::cookie]);
     r.operatorMark = std::string(req["X-Horror-Operator"]);
+    // A reply given at once (a read) is written from here; one given later, from the
+    // committing thread, goes to this connection's loop.
     server_->handlers.handle(std::move(r), [self = shared_from_this()](ServerResponse response) {
       auto* s = self.get();
-      net::post(s->stream_.get_executor(), [self = std::move(self), response = std::move(response)]() mutable {
+      net::dispatch(s->stream_.get_executor(), [self = std::move(self), response = std::move(response)]() mutable {
         self->answer(std::move(response), false);
       });
     });
@@ -360,12 +384,12 @@ class Session : public std::enable_shared_from_this<Session> {
 }  // namespace
 
 void HttpServer::Impl::accept() {
-  acceptor.async_accept(net::make_strand(ioc), [this](beast::error_code ec, tcp::socket socket) {
-    if (!acceptor.is_open()) return;
+  acceptor->async_accept(nextLoop(), [this](beast::error_code ec, tcp::socket socket) {
+    if (!acceptor->is_open()) return;
     if (ec) {
       // Out of descriptors, most likely: wait a moment instead of spinning.
-      retry.expires_after(std::chrono::milliseconds(50));
-      retry.async_wait([this](beast::error_code e) {
+      retry->expires_after(std::chrono::milliseconds(50));
+      retry->async_wait([this](beast::error_code e) {
         if (!e) accept();
       });
       return;
@@ -392,39 +416,47 @@ HttpServer::~HttpServer() { stop(); }
 
 bool HttpServer::start(const std::string& address, int port, std::string& error) {
   auto& i = *impl_;
-  beast::error_code ec;
-  tcp::resolver resolver(i.ioc);
-  auto found = resolver.resolve(address, std::to_string(port), tcp::resolver::passive | tcp::resolver::numeric_service, ec);
-  if (ec || found.empty()) {
-    error = "cannot listen on " + address + ":" + std::to_string(port) + ": " + ec.message();
+  if (!i.loops.empty()) {
+    error = "the server is already running";
     return false;
   }
-  tcp::endpoint endpoint = found.begin()->endpoint();
-  i.acceptor.open(endpoint.protocol(), ec);
-  if (!ec) i.acceptor.set_option(net::socket_base::reuse_address(true), ec);
-  if (!ec) i.acceptor.bind(endpoint, ec);
-  if (!ec) i.acceptor.listen(i.limits.backlog, ec);
+  const int threads = std::max(1, i.limits.threads > 0 ? i.limits.threads
+                                                       : static_cast<int>(std::thread::hardware_concurrency()));
+  for (int t = 0; t < threads; ++t) i.loops.push_back(std::make_unique<Impl::Loop>());
+  i.acceptor.emplace(i.loops.front()->ioc);
+  i.retry.emplace(i.loops.front()->ioc);
+  auto& acceptor = *i.acceptor;
+  beast::error_code ec;
+  tcp::resolver resolver(i.loops.front()->ioc);
+  auto found = resolver.resolve(address, std::to_string(port), tcp::resolver::passive | tcp::resolver::numeric_service, ec);
+  if (!ec && found.empty()) ec = net::error::host_not_found;
+  if (!ec) {
+    tcp::endpoint endpoint = found.begin()->endpoint();
+    acceptor.open(endpoint.protocol(), ec);
+    if (!ec) acceptor.set_option(net::socket_base::reuse_address(true), ec);
+    if (!ec) acceptor.bind(endpoint, ec);
+    if (!ec) acceptor.listen(i.limits.backlog, ec);
+  }
   if (ec) {
     error = "cannot listen on " + address + ":" + std::to_string(port) + ": " + ec.message();
-    beast::error_code ignored;
-    i.acceptor.close(ignored);
+    i.retry.reset();
+    i.acceptor.reset();
+    i.loops.clear();
     return false;
   }
-  port_ = i.acceptor.local_endpoint().port();
+  port_ = acceptor.local_endpoint().port();
   i.accept();
-  const int threads = i.limits.threads > 0 ? i.limits.threads : static_cast<int>(std::thread::hardware_concurrency());
-  for (int t = 0; t < std::max(1, threads); ++t) i.threads.emplace_back([&i] { i.ioc.run(); });
+  for (auto& loop : i.loops) loop->thread = std::thread([&ioc = loop->ioc] { ioc.run(); });
   return true;
 }
 
 void HttpServer::stop() {
   auto& i = *impl_;
-  if (i.threads.empty()) return;
-  i.ioc.stop();
-  for (auto& t : i.threads) t.join();
-  i.threads.clear();
+  if (i.loops.empty() || !i.loops.front()->thread.joinable()) return;
+  for (auto& loop : i.loops) loop->ioc.stop();
+  for (auto& loop : i.loops) loop->thread.join();
   beast::error_code ignored;
-  i.acceptor.close(ignored);
+  i.acceptor->close(ignored);
   port_ = 0;
 }
 
