@@ -8,8 +8,12 @@ import puppeteer from 'puppeteer-core';
 
 export const root = path.resolve(path.dirname(new URL(import.meta.url).pathname), '../../..');
 
-export async function startServer({ horror = path.join(root, 'build/default/apps/horror'),
-                                    page = path.join(root, 'build/web/apps/web/page') } = {}) {
+// The native `horror` (it serves the page) and the page's folder: the default and web
+// builds' unless HORROR_NATIVE_BIN and HORROR_WEB_PAGE say otherwise (ctest sets them).
+export const horrorBinary = process.env.HORROR_NATIVE_BIN || path.join(root, 'build/default/apps/horror');
+const pageDir = process.env.HORROR_WEB_PAGE || path.join(root, 'build/web/apps/web/page');
+
+export async function startServer({ horror = horrorBinary, page = pageDir } = {}) {
   const data = mkdtempSync(path.join(tmpdir(), 'horror-web-'));
   const proc = spawn(horror, ['serve', '--port', '0', '--data', data, '--page', page], { stdio: ['ignore', 'pipe', 'pipe'] });
   let err = '';
