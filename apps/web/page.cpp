@@ -12,6 +12,7 @@
 #include <SDL2/SDL.h>
 #include <sys/stat.h>
 
+#include <cctype>
 #include <cstring>
 
 #include <fstream>
@@ -99,6 +100,10 @@ EM_JS(void, jsMainStarted, (), {
   Module.horrorMainMs = performance.now();
 });
 
+EM_JS(void, jsKeepPictures, (const char* urls), {
+  if (Module.horrorKeepPictures) Module.horrorKeepPictures(JSON.parse(UTF8ToString(urls)));
+});
+
 EM_JS(void, jsFirstFrame, (), {
   if (Module.horrorFirstFrame) Module.horrorFirstFrame(performance.now());
 });
@@ -143,6 +148,24 @@ void frame() {
     page.firstFrameTold = true;
     jsFirstFrame();
   }
+}
+
+// The web addresses of pictures anywhere in a course node (spell and place pictures).
+void findPictures(const json& value, json& out) {
+  if (value.is_object() || value.is_array()) {
+    for (const json& v : value) findPictures(v, out);
+    return;
+  }
+  if (!value.is_string()) return;
+  const std::string& s = value.get_ref<const std::string&>();
+  if (s.rfind("http://", 0) != 0 && s.rfind("https://", 0) != 0) return;
+  std::string lower = s.substr(0, s.find_first_of("?#"));
+  for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  for (const char* ext : {".png", ".jpg", ".jpeg", ".webp", ".gif"})
+    if (lower.size() > std::strlen(ext) && lower.compare(lower.size() - std::strlen(ext), std::string::npos, ext) == 0) {
+      out.push_back(s);
+      return;
+    }
 }
 
 std::string setting(const char* name) {
@@ -191,6 +214,13 @@ int main() {
     if (!*openError) page.window->attach(e);
     installBrowserSensors(e);
     installBrowserCamera(e);
+  };
+  // A course node read from the database: its pictures are kept by the service worker
+  // now, so that the missions show them without a network later.
+  o.onKeptRead = [](const std::vector<std::string>&, const json& value) {
+    json urls = json::array();
+    findPictures(value, urls);
+    if (!urls.empty()) jsKeepPictures(urls.dump().c_str());
   };
   page.scriptLines = setting("script") == "1";
   page.host = std::make_unique<Host>(o);
