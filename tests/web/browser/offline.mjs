@@ -5,12 +5,13 @@
 // every progress report kept meanwhile arriving at `horror serve` once each (its request
 // log against the page's count of the writes it made). The missions are played with the
 // lines of tests/e2e/game/whole_run.script, given to the page one by one (?script=1).
-//   node tests/web/browser/offline.mjs      (after scripts/test-web.sh and the native build)
+//   node tests/web/browser/offline.mjs [--docs]     (after scripts/test-web.sh and the native build)
 import { mkdirSync, readFileSync } from 'node:fs';
 import path from 'node:path';
 import { freePort, launchBrowser, root, startServer } from './launch.mjs';
 
-const shots = path.join(root, 'docs/screens/web');
+// The captures: into the build tree, or with --docs over the committed ones.
+const shots = path.join(root, process.argv.includes('--docs') ? 'docs/screens/web' : 'build/web/screens');
 mkdirSync(shots, { recursive: true });
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 const logs = [];
