@@ -22,6 +22,7 @@
 
 #include "Host.h"
 #include "platform/backends/sdl/SdlWindow.h"
+#include "platform/backends/web/BrowserCamera.h"
 #include "platform/backends/web/BrowserSensors.h"
 #include "platform/script/Script.h"
 
@@ -41,6 +42,7 @@ struct Page {
   bool firstFrameTold = false;
   bool scriptLines = false;  // ?script=1: the page takes play-script lines (horror_script_line)
   std::string scene;  // the active scene last told to the page
+  bool typing = false;  // a game field has the keyboard: the page's text field is shown
 };
 Page page;
 
@@ -79,7 +81,23 @@ EM_JS(void, jsWatchLeaving, (), {
 });
 
 EM_JS(void, jsScene, (const char* name), {
-  if (Module.horrorScene) Module.horrorScene(UTF8ToString(name));
+  // The name is also kept for the acceptance run (as `expect scene` reads it natively).
+  Module.horrorSceneName = UTF8ToString(name);
+  if (Module.horrorScene) Module.horrorScene(Module.horrorSceneName);
+});
+
+EM_JS(void, jsShowTextField, (int on), {
+  // Shown only while a game field has the keyboard, so that it covers no button the
+  // rest of the time; focused then, which brings up the phone's keyboard.
+  const field = document.getElementById("text");
+  if (!field) return;
+  field.style.display = on ? "block" : "none";
+  if (on) field.focus({preventScroll: true}); else field.blur();
+});
+
+EM_JS(void, jsMainStarted, (), {
+  // Where the time to the first frame goes (the acceptance run prints it).
+  Module.horrorMainMs = performance.now();
 });
 
 EM_JS(int, jsOnLoopback, (), {
@@ -124,6 +142,11 @@ void frame() {
   if (const std::string& scene = page.host->engine().activeSceneName(); scene != page.scene) {
     page.scene = scene;
     jsScene(scene.c_str());
+  }
+  // The window starts text input while a field has the keyboard (SdlWindow).
+  if (const bool typing = SDL_IsTextInputActive(); typing != page.typing) {
+    page.typing = typing;
+    jsShowTextField(typing ? 1 : 0);
   }
   if (!page.firstFrameTold) {
     page.firstFrameTold = true;
@@ -170,6 +193,7 @@ EMSCRIPTEN_KEEPALIVE void horror_page_hidden() {
 }
 
 int main() {
+  jsMainStarted();
   // The database on the page's own origin (horror serve), unless the address says otherwise.
   {
     std::ofstream settings(kSettingsFile);
@@ -193,6 +217,7 @@ int main() {
     if (!page.window->window() && !*openError) *openError = page.window->open(e);
     if (!*openError) page.window->attach(e);
     installBrowserSensors(e);
+    installBrowserCamera(e);
   };
   // A course node read from the database: its pictures are kept by the service worker
   // now, so that the missions show them without a network later.

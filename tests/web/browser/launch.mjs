@@ -9,9 +9,13 @@ import puppeteer from 'puppeteer-core';
 
 export const root = path.resolve(path.dirname(new URL(import.meta.url).pathname), '../../..');
 
+// The native `horror` (it serves the page) and the page's folder: the default and web
+// builds' unless HORROR_NATIVE_BIN and HORROR_WEB_PAGE say otherwise (ctest sets them).
+export const horrorBinary = process.env.HORROR_NATIVE_BIN || path.join(root, 'build/default/apps/horror');
+export const pageDir = process.env.HORROR_WEB_PAGE || path.join(root, 'build/web/apps/web/page');
+
 // `settings`: lines of a settings file for the server (its sample course takes image_base_url).
-export async function startServer({ horror = path.join(root, 'build/default/apps/horror'),
-                                    page = path.join(root, 'build/web/apps/web/page'), port = 0, settings } = {}) {
+export async function startServer({ horror = horrorBinary, page = pageDir, port = 0, settings } = {}) {
   const data = mkdtempSync(path.join(tmpdir(), 'horror-web-'));
   const args = ['serve', '--port', String(port), '--data', data, '--page', page];
   if (settings) {
