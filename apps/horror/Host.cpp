@@ -97,6 +97,7 @@ void Host::build() {
     if (!db.error.empty()) log_->warn(db.description + ": " + db.error);
     if (db.backend && !settings_.get("database_url").empty()) {
       offline_ = std::make_shared<OfflineDatabase>(db.backend, keepForOffline);
+      offline_->onKept = options_.onKeptRead;
       db.backend = offline_;
     }
     if (db.backend) database_ = std::make_shared<Database>(db.backend);

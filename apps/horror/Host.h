@@ -35,6 +35,8 @@ struct HostOptions {
   // Called with each new engine before its start scene loads (front ends attach here).
   std::function<void(Engine&)> onEngine;
   std::string camera;            // camera source (see CameraSource.h); empty: the setting "camera"
+  // Told of each answer of the network database kept for play without a network (OfflineDatabase).
+  std::function<void(const std::vector<std::string>& path, const json& value)> onKeptRead;
 };
 
 class Host : public ScriptHost {

@@ -12,6 +12,7 @@
 #include <SDL2/SDL.h>
 #include <sys/stat.h>
 
+#include <cctype>
 #include <cstring>
 
 #include <fstream>
@@ -21,6 +22,7 @@
 
 #include "Host.h"
 #include "platform/backends/sdl/SdlWindow.h"
+#include "platform/backends/web/BrowserCamera.h"
 #include "platform/backends/web/BrowserSensors.h"
 #include "platform/script/Script.h"
 
@@ -40,6 +42,7 @@ struct Page {
   bool firstFrameTold = false;
   bool scriptLines = false;  // ?script=1: the page takes play-script lines (horror_script_line)
   std::string scene;  // the active scene last told to the page
+  bool typing = false;  // a game field has the keyboard: the page's text field is shown
 };
 Page page;
 
@@ -78,7 +81,27 @@ EM_JS(void, jsWatchLeaving, (), {
 });
 
 EM_JS(void, jsScene, (const char* name), {
-  if (Module.horrorScene) Module.horrorScene(UTF8ToString(name));
+  // The name is also kept for the acceptance run (as `expect scene` reads it natively).
+  Module.horrorSceneName = UTF8ToString(name);
+  if (Module.horrorScene) Module.horrorScene(Module.horrorSceneName);
+});
+
+EM_JS(void, jsShowTextField, (int on), {
+  // Shown only while a game field has the keyboard, so that it covers no button the
+  // rest of the time; focused then, which brings up the phone's keyboard.
+  const field = document.getElementById("text");
+  if (!field) return;
+  field.style.display = on ? "block" : "none";
+  if (on) field.focus({preventScroll: true}); else field.blur();
+});
+
+EM_JS(void, jsMainStarted, (), {
+  // Where the time to the first frame goes (the acceptance run prints it).
+  Module.horrorMainMs = performance.now();
+});
+
+EM_JS(void, jsKeepPictures, (const char* urls), {
+  if (Module.horrorKeepPictures) Module.horrorKeepPictures(JSON.parse(UTF8ToString(urls)));
 });
 
 EM_JS(void, jsFirstFrame, (), {
@@ -116,10 +139,33 @@ void frame() {
     page.scene = scene;
     jsScene(scene.c_str());
   }
+  // The window starts text input while a field has the keyboard (SdlWindow).
+  if (const bool typing = SDL_IsTextInputActive(); typing != page.typing) {
+    page.typing = typing;
+    jsShowTextField(typing ? 1 : 0);
+  }
   if (!page.firstFrameTold) {
     page.firstFrameTold = true;
     jsFirstFrame();
   }
+}
+
+// The web addresses of pictures anywhere in a course node (spell and place pictures).
+void findPictures(const json& value, json& out) {
+  if (value.is_object() || value.is_array()) {
+    for (const json& v : value) findPictures(v, out);
+    return;
+  }
+  if (!value.is_string()) return;
+  const std::string& s = value.get_ref<const std::string&>();
+  if (s.rfind("http://", 0) != 0 && s.rfind("https://", 0) != 0) return;
+  std::string lower = s.substr(0, s.find_first_of("?#"));
+  for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  for (const char* ext : {".png", ".jpg", ".jpeg", ".webp", ".gif"})
+    if (lower.size() > std::strlen(ext) && lower.compare(lower.size() - std::strlen(ext), std::string::npos, ext) == 0) {
+      out.push_back(s);
+      return;
+    }
 }
 
 std::string setting(const char* name) {
@@ -143,6 +189,7 @@ EMSCRIPTEN_KEEPALIVE void horror_page_hidden() {
 }
 
 int main() {
+  jsMainStarted();
   // The database on the page's own origin (horror serve), unless the address says otherwise.
   {
     std::ofstream settings(kSettingsFile);
@@ -166,6 +213,14 @@ int main() {
     if (!page.window->window() && !*openError) *openError = page.window->open(e);
     if (!*openError) page.window->attach(e);
     installBrowserSensors(e);
+    installBrowserCamera(e);
+  };
+  // A course node read from the database: its pictures are kept by the service worker
+  // now, so that the missions show them without a network later.
+  o.onKeptRead = [](const std::vector<std::string>&, const json& value) {
+    json urls = json::array();
+    findPictures(value, urls);
+    if (!urls.empty()) jsKeepPictures(urls.dump().c_str());
   };
   page.scriptLines = setting("script") == "1";
   page.host = std::make_unique<Host>(o);

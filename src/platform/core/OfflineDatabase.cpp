@@ -139,7 +139,10 @@ void OfflineDatabase::pump(double now) {
     head = shared_->headResult;
   }
   if (s)
-    for (const auto& [path, value] : toKeep) s->setString(readKey(path), value.dump());
+    for (const auto& [path, value] : toKeep) {
+      s->setString(readKey(path), value.dump());
+      if (onKept) onKept(path, value);
+    }
 
   bool headUnreachable = false;
   if (headAnswered) {

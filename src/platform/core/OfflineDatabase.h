@@ -47,6 +47,10 @@ class OfflineDatabase : public DatabaseBackend, public NetworkState {
   using KeepRead = std::function<bool(const std::vector<std::string>& path)>;
   OfflineDatabase(std::shared_ptr<DatabaseBackend> inner, KeepRead keep);
 
+  // Told of every read kept, on the main thread (the web page has the course's pictures
+  // kept for play without a network).
+  std::function<void(const std::vector<std::string>& path, const json& value)> onKept;
+
   // The store the queue and the kept reads live in (the Host's, again after a restart);
   // the queue is read back from it. Without one, requests pass straight through.
   void attach(std::weak_ptr<KeyValueStore> store, std::shared_ptr<Log> log);

@@ -8,7 +8,7 @@
 //   node tests/web/browser/offline.mjs      (after scripts/test-web.sh and the native build)
 import { mkdirSync, readFileSync } from 'node:fs';
 import path from 'node:path';
-import { launchBrowser, root, startServer } from './launch.mjs';
+import { freePort, launchBrowser, root, startServer } from './launch.mjs';
 
 const shots = path.join(root, 'docs/screens/web');
 mkdirSync(shots, { recursive: true });
@@ -32,7 +32,9 @@ function stageLines(n) {
           ...lines.slice(opened).filter((l) => !/^tag /.test(l))];
 }
 
-const server = await startServer();
+// The sample course's pictures from the same server (data/www), as a venue's would be.
+const port = await freePort();
+const server = await startServer({ port, settings: `image_base_url = http://127.0.0.1:${port}/\n` });
 const browser = await launchBrowser();
 let page;
 // One play-script line on the page; "" when it held, else why not.
@@ -99,6 +101,14 @@ try {
         ['/', '/index.html', '/horror.js', '/horror.worker.js', '/horror.wasm', '/horror.data'].every((f) => kept.files.includes(f)),
         'the service worker keeps the whole build in one cache (' + kept.names.join(', ') + ')');
   await play(['expect scene 01.Title', 'type Canvas/Code "tarem37"', 'tap Canvas/Confirm', 'expect scene 00.GPS'], 'the code');
+  // The download's pictures are kept by the service worker.
+  const course = JSON.parse(readFileSync(path.join(root, 'data/sample-course.json'), 'utf8'));
+  const pictures = [...new Set(JSON.stringify(course).match(/\$\{image_base_url\}[^"]+\.png/g))]
+    .map((u) => u.replace('${image_base_url}', server.url));
+  await sleep(2000);
+  const keptPictures = await page.evaluate(async () => (await (await caches.open('horror-pictures')).keys()).map((r) => r.url));
+  check(pictures.length > 0 && pictures.every((u) => keptPictures.includes(u)),
+        `the course's ${pictures.length} pictures are kept at its download (${keptPictures.length} kept)`);
   await play(stageLines(0), 'stage 0 online');
   check(!(await until('expect scene 00.GPS', 5)), 'the first mission played online, back at the navigation');
   await sleep(12000);  // a progress report goes out at most every 10 s
@@ -113,6 +123,8 @@ try {
   check(await page.evaluate('navigator.serviceWorker.controller !== null'), 'the reload offline came from the service worker');
   await setOffline(true);  // the new page's worker threads
   await play(['expect scene 01.Title', 'tap Canvas/Start', 'expect scene 00.GPS'], 'the resume offline');
+  const offlinePicture = await page.evaluate((u) => fetch(u).then((r) => r.status + ' ' + r.headers.get('Content-Type'), (e) => String(e)), pictures[0]);
+  check(offlinePicture === '200 image/png', `a course picture offline comes from the cache (${offlinePicture})`);
   check(true, 'the run resumed offline from the store, the course from its kept copy');
   await play(stageLines(1), 'stage 1 offline');
   check(!(await until('expect scene 00.GPS', 5)), 'the next mission played offline, back at the navigation');
@@ -120,10 +132,24 @@ try {
   const waiting = /대기 (\d+)/.exec(await line('expect text Canvas/Status/Connection ""')) || [];
   check(Number(waiting[1]) >= 1, `the indicator counts the reports waiting (${waiting[1]})`);
   await page.screenshot({ path: path.join(shots, '07-offline-navigation.png') });
-  const keptWrites = logs.map((l) => /network queue: write #(\d+) to teams\/\S+ kept/.exec(l)).filter(Boolean).map((m) => Number(m[1]));
-  check(keptWrites.length >= 2, `reports kept offline: #${keptWrites.join(', #')}`);
+
+  // The one-time code cannot be checked offline: the notice says the server is out of
+  // reach; the venue's master key (a setting, this run's own) still gives the lives back.
+  await play(['setting master_key "offline-test-key"', 'call SceneMgr SceneMgr.SceneChange_SaveT', 'frames 2', 'call GameManager GameManager.Ressurection -3',
+              'frames 1', 'call SceneMgr SceneMgr.SceneChange "00.Roulette"', 'expect scene 00.Roulette',
+              'tap Canvas/Spin', 'wait 12', 'expect log "RESULT SHOWN"', 'type Canvas/OtpField "123456"',
+              'tap Canvas/OtpConfirm', 'expect log "one-time code check: server unreachable"',
+              'expect active Canvas/Unreachable true'], 'the one-time code offline');
+  await page.screenshot({ path: path.join(shots, '08-offline-code-unreachable.png') });
+  check(true, 'the one-time code check offline shows the server out of reach');
+  await play(['type Canvas/MasterField "offline-test-key"',
+              'tap Canvas/MasterConfirm', 'expect log "master key accepted"'], 'the master key offline');
+  check(true, 'the master key works offline');
+  await play(['wait 2', 'call SceneMgr SceneMgr.SceneChange "00.GPS"', 'expect scene 00.GPS', 'wait 12'], 'back to the navigation');
 
   // Online again: every kept report goes out, in order, once each.
+  const keptWrites = logs.map((l) => /network queue: write #(\d+) to teams\/\S+ kept/.exec(l)).filter(Boolean).map((m) => Number(m[1]));
+  check(keptWrites.length >= 2, `reports kept offline: #${keptWrites.join(', #')}`);
   await setOffline(false);
   check(!(await until('expect key netQueue ""', 90)), 'the queue emptied once the network was back');
   check(!(await until('expect text Canvas/Status/Connection "● 온라인"', 30)), 'the navigation screen shows online');
@@ -136,7 +162,7 @@ try {
 } catch (e) {
   check(false, e.message);
 } finally {
-  console.log('page log (last 40 lines):\n  ' + logs.slice(-40).join('\n  '));
+  console.log('page log (last 40 lines):\n  ' + logs.filter((l) => l !== 'GameManager').slice(-40).join('\n  '));
   await browser.close();
   server.stop();
 }
