@@ -5,13 +5,13 @@
 #include "ScenesCommand.h"
 
 #include <filesystem>
-#include <fstream>
 #include <iostream>
 #include <map>
 #include <set>
 
 #include <nlohmann/json.hpp>
 
+#include "platform/core/BoundedJson.h"
 #include "platform/core/Registry.h"
 
 namespace horror {
@@ -35,13 +35,15 @@ std::map<std::string, std::set<std::string>> scan(const std::filesystem::path& d
     auto name = entry.path().filename().string();
     const std::string suffix = ".scene.json";
     if (name.size() <= suffix.size() || name.compare(name.size() - suffix.size(), suffix.size(), suffix) != 0) continue;
-    std::ifstream in(entry.path());
-    nlohmann::json doc = nlohmann::json::parse(in, nullptr, false);
-    if (doc.is_discarded()) {
-      std::cerr << entry.path().string() << ": not valid JSON\n";
+    // Bounded: collect() recurses on the children.
+    std::string why;
+    auto parsed = readBoundedJsonFile(entry.path().string(), why);
+    if (!parsed) {
+      std::cerr << why << "\n";  // names the file
       ok = false;
       continue;
     }
+    const nlohmann::json& doc = *parsed;
     auto& types = out[name.substr(0, name.size() - suffix.size())];
     if (doc.contains("objects") && doc["objects"].is_array())
       for (auto& o : doc["objects"]) collect(o, types);

@@ -35,13 +35,15 @@ class DepthLimitedBuilder {
     --depth_;
     return dom_.end_array();
   }
-  bool parse_error(std::size_t position, const std::string&, const nlohmann::detail::exception&) {
+  bool parse_error(std::size_t position, const std::string&, const nlohmann::detail::exception& e) {
     errorAt_ = position;
+    why_ = e.what();
     return false;
   }
 
   bool tooDeep() const { return tooDeep_; }
   std::size_t errorAt() const { return errorAt_; }
+  const std::string& why() const { return why_; }
 
  private:
   bool open() {
@@ -57,6 +59,7 @@ class DepthLimitedBuilder {
   std::size_t depth_ = 0;
   bool tooDeep_ = false;
   std::size_t errorAt_ = 0;
+  std::string why_;
 };
 
 void setError(std::string* error, std::string message) {
@@ -64,7 +67,8 @@ void setError(std::string* error, std::string message) {
 }
 }  // namespace
 
-std::optional<json> parseBoundedJson(std::string_view text, std::string* error, JsonLimits limits) {
+std::optional<json> parseBoundedJson(std::string_view text, std::string* error, JsonLimits limits,
+                                     JsonSyntaxError* syntax) {
   if (text.size() > limits.maxBytes) {
     setError(error, "the JSON text is larger than " + std::to_string(limits.maxBytes) + " bytes");
     return std::nullopt;
@@ -92,10 +96,12 @@ std::optional<json> parseBoundedJson(std::string_view text, std::string* error, 
     ok = false;  // the builder's own errors (none expected) count as malformed text
   }
   if (ok) return result;
-  if (builder.tooDeep())
+  if (builder.tooDeep()) {
     setError(error, "the JSON text nests deeper than " + std::to_string(limits.maxDepth) + " levels");
-  else
+  } else {
     setError(error, "the text is not valid JSON (at byte " + std::to_string(builder.errorAt()) + ")");
+    if (syntax) *syntax = {builder.errorAt(), builder.why()};
+  }
   return std::nullopt;
 }
 

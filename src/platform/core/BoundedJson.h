@@ -22,10 +22,19 @@ struct JsonLimits {
   std::size_t maxBytes = 16u << 20;   // the text's size
 };
 
+// Where and why a text is not JSON. `detail` is the parser's own message, which may
+// quote the text: for files whose author needs it (scenes), never for answers or
+// bodies that can hold secrets.
+struct JsonSyntaxError {
+  std::size_t byte = 0;
+  std::string detail;
+};
+
 // The value of `text`, or nullopt with `error` (when given) set when it is not JSON,
-// is nested deeper than the limit or is larger than it.
+// is nested deeper than the limit or is larger than it; `syntax` (when given) is set
+// when it is not JSON.
 std::optional<nlohmann::json> parseBoundedJson(std::string_view text, std::string* error = nullptr,
-                                               JsonLimits limits = {});
+                                               JsonLimits limits = {}, JsonSyntaxError* syntax = nullptr);
 
 // A file's JSON under the same limits; the size is checked before it is read.
 std::optional<nlohmann::json> readBoundedJsonFile(const std::string& file, std::string& error,

@@ -3,6 +3,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "platform/core/BoundedJson.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Registry.h"
 
@@ -122,15 +123,16 @@ SceneLoadResult SceneLoader::load(const std::filesystem::path& file) {
 
 SceneLoadResult SceneLoader::loadText(const std::string& text, const std::string& name, const std::string& fileLabel,
                                       const std::filesystem::path& assetRoot) {
-  json doc;
-  try {
-    doc = json::parse(text);
-  } catch (const json::parse_error& e) {
-    return {nullptr, fileLabel + ":" + std::to_string(lineOf(text, e.byte)) + ": not valid JSON: " + e.what()};
-  } catch (const json::exception& e) {
-    // A number too large for a double (1e999) is out_of_range, not a parse_error.
-    return {nullptr, fileLabel + ": not valid JSON: " + e.what()};
+  // Bounded: an object nests two levels per generation of children, and the builder
+  // recurses on them, so the file's depth must not be the stack's limit.
+  std::string why;
+  JsonSyntaxError syntax;
+  auto parsed = parseBoundedJson(text, &why, {}, &syntax);
+  if (!parsed) {
+    if (syntax.detail.empty()) return {nullptr, fileLabel + ": " + why};
+    return {nullptr, fileLabel + ":" + std::to_string(lineOf(text, syntax.byte)) + ": not valid JSON: " + syntax.detail};
   }
+  json doc = std::move(*parsed);
   LoadContext ctx;
   ctx.file = fileLabel;
   ctx.assetRoot = assetRoot;

@@ -1,5 +1,6 @@
 #include "platform/script/Script.h"
 
+#include "platform/core/BoundedJson.h"
 #include "platform/core/Engine.h"
 
 #include <cmath>
@@ -72,9 +73,9 @@ std::variant<ScriptMember, std::string> scriptMember(Engine& engine, const std::
 
 nlohmann::json scriptValue(const ScriptLine& line, std::size_t i) {
   if (line.quoted[i]) return line.args[i];
-  nlohmann::json value = nlohmann::json::parse(line.args[i], nullptr, false);
-  if (value.is_discarded()) return line.args[i];
-  return value;
+  auto value = parseBoundedJson(line.args[i]);
+  if (!value) return line.args[i];
+  return std::move(*value);
 }
 
 std::variant<ScriptLine, std::string> parseScriptLine(const std::string& text, int lineNumber) {

@@ -122,4 +122,35 @@ TEST(SceneLoader, BrokenSceneLeavesNothingAlive) {
 }
 
 }  // namespace
+// Each generation of children nests two levels (the object and its "children"
+// list); the scene object and "objects" take the first two. 15 generations whose
+// last has an empty list reach 32 levels, the limit; 16 reach 34; 100,000 would
+// overflow a builder that recursed on them.
+std::string nestedScene(int generations) {
+  std::string text = R"({"objects": [)";
+  for (int g = 0; g < generations; ++g) text += R"({"name": "N", "children": [)";
+  for (int g = 0; g < generations; ++g) text += "]}";
+  return text + "]}";
+}
+
+TEST(SceneLoaderDepth, NestingBeyondTheLimitIsRefusedBeforeAnyObjectIsBuilt) {
+  auto e = makeEngine();
+  SceneLoader loader(*e);
+  auto atLimit = loader.loadText(nestedScene(15), "Deep", "Deep.scene.json", ".");
+  EXPECT_TRUE(atLimit.scene) << atLimit.error;
+  for (int generations : {16, 100'000}) {
+    auto r = loader.loadText(nestedScene(generations), "Deep", "Deep.scene.json", ".");
+    EXPECT_FALSE(r.scene) << generations;
+    EXPECT_EQ(r.error, "Deep.scene.json: the JSON text nests deeper than 32 levels") << generations;
+  }
+}
+
+TEST(SceneLoaderDepth, ASyntaxErrorNamesItsLine) {
+  auto e = makeEngine();
+  SceneLoader loader(*e);
+  auto r = loader.loadText("{\"objects\": [\n  {\"name\": \"A\",}\n]}", "Bad", "Bad.scene.json", ".");
+  EXPECT_FALSE(r.scene);
+  EXPECT_EQ(r.error.rfind("Bad.scene.json:2: not valid JSON: ", 0), 0u) << r.error;
+}
+
 }  // namespace horror::test

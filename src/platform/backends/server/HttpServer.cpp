@@ -4,11 +4,14 @@
 #include <limits>
 #include <mutex>
 #include <thread>
+#include <type_traits>
 #include <unordered_map>
 
 #include <boost/asio.hpp>
+#include <boost/asio/ssl.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
+#include <boost/beast/ssl.hpp>
 #include <nlohmann/json.hpp>
 
 #include "platform/core/BoundedJson.h"
@@ -157,7 +160,6 @@ std::multimap<std::string, std::string> parseQuery(std::string_view q) {
   return out;
 }
 
-class Session;
 }  // namespace
 
 struct HttpServer::Impl {
@@ -181,39 +183,68 @@ struct HttpServer::Impl {
 
   void accept();
 
+  // One event loop per thread, each with its own io_context: a connection lives on
+  // one loop from accept to close, so its reads, handler and writes run on one
+  // thread without locks or wake-ups of other threads.
+  struct Loop {
+    net::io_context ioc{1};
+    net::executor_work_guard<net::io_context::executor_type> work = net::make_work_guard(ioc);
+    std::thread thread;
+  };
+  net::io_context& nextLoop() { return loops[next++ % loops.size()]->ioc; }
+
   Limits limits;
   Handlers handlers;
   Budget budget;
   std::mutex clientsMutex;
   std::unordered_map<std::string, std::size_t> perClient;
   std::size_t connections = 0;
-  std::vector<std::thread> threads;
-  // Declared last so that it goes first: its handlers own the sessions, whose
-  // destructors still use the members above.
-  net::io_context ioc;
-  tcp::acceptor acceptor{ioc};
-  net::steady_timer retry{ioc};
+  std::size_t next = 0;  // used by the accepting loop only
+  std::optional<net::ssl::context> tls;  // set: every connection is TLS
+  // Declared after the members above so that they go first: their handlers own the
+  // sessions, whose destructors still use those members. The acceptor and its
+  // retry timer live on the first loop and go before it.
+  std::vector<std::unique_ptr<Loop>> loops;
+  std::optional<tcp::acceptor> acceptor;
+  std::optional<net::steady_timer> retry;
 };
 
 namespace {
 
-class Session : public std::enable_shared_from_this<Session> {
+// One connection, on a plain TCP stream or on TLS over one (Stream).
+template <class Stream>
+class Session : public std::enable_shared_from_this<Session<Stream>> {
  public:
-  Session(tcp::socket socket, HttpServer::Impl* server, std::string client)
-      : stream_(std::move(socket)), server_(server), client_(std::move(client)) {}
+  template <class... StreamArgs>
+  Session(HttpServer::Impl* server, std::string client, StreamArgs&&... stream)
+      : stream_(std::forward<StreamArgs>(stream)...), server_(server), client_(std::move(client)) {}
   ~Session() { server_->leave(client_); }
 
   void start() {
-    net::dispatch(stream_.get_executor(), [self = shared_from_this()] { self->waitForRequest(); });
+    net::dispatch(stream_.get_executor(), [self = this->shared_from_this()] {
+      if constexpr (kTls) {
+        // The handshake is part of the first request: the same deadline holds it.
+        self->tcp().expires_after(self->limits().requestDeadline);
+        self->stream_.async_handshake(net::ssl::stream_base::server, [self](beast::error_code ec) {
+          if (ec) return self->close();
+          self->waitForRequest();
+        });
+      } else {
+        self->waitForRequest();
+      }
+    });
   }
 
  private:
+  static constexpr bool kTls = !std::is_same_v<Stream, beast::tcp_stream>;
+  using std::enable_shared_from_this<Session<Stream>>::shared_from_this;
   const HttpServer::Limits& limits() const { return server_->limits; }
+  beast::tcp_stream& tcp() { return beast::get_lowest_layer(stream_); }
 
   // Idle until the next request's first byte; from then on its deadline runs.
   void waitForRequest() {
     if (buffer_.size() > 0) return readHeader();
-    stream_.expires_after(limits().idleTimeout);
+    tcp().expires_after(limits().idleTimeout);
     stream_.async_read_some(buffer_.prepare(4096), [self = shared_from_this()](beast::error_code ec, std::size_t n) {
       if (ec) return self->close();
       self->buffer_.commit(n);
@@ -223,10 +254,15 @@ class Session : public std::enable_shared_from_this<Session> {
 
   void readHeader() {
     // One expiry for the header and the body: it is a point in time, not a gap between bytes.
-    stream_.expires_after(limits().requestDeadline);
+    tcp().expires_after(limits().requestDeadline);
     head_.emplace();
     head_->header_limit(static_cast<std::uint32_t>(limits().headerLimit));
     head_->body_limit(std::numeric_limits<std::uint64_t>::max());  // the route's limit is applied below
+    // Most requests arrive in one read: parsed here, they go on without a round
+    // through the loop's queue; a header still arriving is read on.
+    beast::error_code ec;
+    buffer_.consume(head_->put(buffer_.data(), ec));
+    if (ec != http::error::need_more) return onHeader(ec);
     http::async_read_header(stream_, buffer_, *head_,
                             [self = shared_from_this()](beast::error_code ec, std::size_t) { self->onHeader(ec); });
   }
@@ -267,6 +303,12 @@ class Session : public std::enable_shared_from_this<Session> {
   }
 
   void readBody() {
+    // What arrived with the header is parsed here (a GET has nothing more); only a
+    // body still arriving is read on.
+    beast::error_code ec;
+    while (!ec && !body_->is_done() && buffer_.size() > 0) buffer_.consume(body_->put(buffer_.data(), ec));
+    if (ec == http::error::need_more) ec = {};
+    if (ec || body_->is_done()) return onBody(ec);
     http::async_read(stream_, buffer_, *body_,
                      [self = shared_from_this()](beast::error_code ec, std::size_t) { self->onBody(ec); });
   }
@@ -280,7 +322,7 @@ class Session : public std::enable_shared_from_this<Session> {
         ec == net::error::eof || ec == net::error::connection_reset)
       return close();
     if (ec) return fail(400, "malformed request");
-    stream_.expires_never();
+    tcp().expires_never();
     auto& req = body_->get();
     ServerRequest r;
     r.method = method_;
@@ -292,9 +334,11 @@ class Session : public std::enable_shared_from_this<Session> {
     r.authorization = std::string(req[http::field::authorization]);
     r.cookie = std::string(req[http::field::cookie]);
     r.operatorMark = std::string(req["X-Horror-Operator"]);
+    // A reply given at once (a read) is written from here; one given later, from the
+    // committing thread, goes to this connection's loop.
     server_->handlers.handle(std::move(r), [self = shared_from_this()](ServerResponse response) {
       auto* s = self.get();
-      net::post(s->stream_.get_executor(), [self = std::move(self), response = std::move(response)]() mutable {
+      net::dispatch(s->stream_.get_executor(), [self = std::move(self), response = std::move(response)]() mutable {
         self->answer(std::move(response), false);
       });
     });
@@ -311,7 +355,7 @@ class Session : public std::enable_shared_from_this<Session> {
     res_->keep_alive(!closing_);
     res_->prepare_payload();
     if (server_->handlers.answered) server_->handlers.answered(method_, path_, response.status);
-    stream_.expires_after(limits().writeTimeout);
+    tcp().expires_after(limits().writeTimeout);
     http::async_write(stream_, *res_, [self = shared_from_this(), closing](beast::error_code ec, std::size_t) {
       self->res_.reset();
       self->body_.reset();
@@ -326,9 +370,9 @@ class Session : public std::enable_shared_from_this<Session> {
   // client see the answer instead of a reset connection.
   void drainThenClose() {
     beast::error_code ignored;
-    stream_.socket().shutdown(tcp::socket::shutdown_send, ignored);
+    tcp().socket().shutdown(tcp::socket::shutdown_send, ignored);
     buffer_.consume(buffer_.size());
-    stream_.expires_after(std::chrono::seconds(2));
+    tcp().expires_after(std::chrono::seconds(2));
     drain();
   }
   void drain() {
@@ -340,11 +384,11 @@ class Session : public std::enable_shared_from_this<Session> {
 
   void close() {
     beast::error_code ignored;
-    stream_.socket().shutdown(tcp::socket::shutdown_both, ignored);
-    stream_.socket().close(ignored);
+    tcp().socket().shutdown(tcp::socket::shutdown_both, ignored);
+    tcp().socket().close(ignored);
   }
 
-  beast::tcp_stream stream_;
+  Stream stream_;
   HttpServer::Impl* server_;
   std::string client_;
   beast::flat_buffer buffer_{64 * 1024};
@@ -360,12 +404,12 @@ class Session : public std::enable_shared_from_this<Session> {
 }  // namespace
 
 void HttpServer::Impl::accept() {
-  acceptor.async_accept(net::make_strand(ioc), [this](beast::error_code ec, tcp::socket socket) {
-    if (!acceptor.is_open()) return;
+  acceptor->async_accept(nextLoop(), [this](beast::error_code ec, tcp::socket socket) {
+    if (!acceptor->is_open()) return;
     if (ec) {
       // Out of descriptors, most likely: wait a moment instead of spinning.
-      retry.expires_after(std::chrono::milliseconds(50));
-      retry.async_wait([this](beast::error_code e) {
+      retry->expires_after(std::chrono::milliseconds(50));
+      retry->async_wait([this](beast::error_code e) {
         if (!e) accept();
       });
       return;
@@ -377,7 +421,11 @@ void HttpServer::Impl::accept() {
                               : peer.address().to_string();
     if (admitClient(address)) {
       socket.set_option(tcp::no_delay(true), ignored);  // small answers must not wait for delayed ACKs
-      std::make_shared<Session>(std::move(socket), this, std::move(address))->start();
+      if (tls)
+        std::make_shared<Session<beast::ssl_stream<beast::tcp_stream>>>(this, std::move(address), std::move(socket), *tls)
+            ->start();
+      else
+        std::make_shared<Session<beast::tcp_stream>>(this, std::move(address), std::move(socket))->start();
     } else {
       socket.close(ignored);
     }
@@ -390,41 +438,69 @@ HttpServer::HttpServer(Limits limits, Handlers handlers)
 
 HttpServer::~HttpServer() { stop(); }
 
+bool HttpServer::useTls(const std::string& certFile, const std::string& keyFile, std::string& error) {
+  net::ssl::context ctx(net::ssl::context::tls_server);
+  ctx.set_options(net::ssl::context::default_workarounds | net::ssl::context::no_sslv2 | net::ssl::context::no_sslv3 |
+                  net::ssl::context::no_tlsv1 | net::ssl::context::no_tlsv1_1 | net::ssl::context::single_dh_use);
+  beast::error_code ec;
+  ctx.use_certificate_chain_file(certFile, ec);
+  if (ec) {
+    error = "cannot read the TLS certificate " + certFile + ": " + ec.message();
+    return false;
+  }
+  // OpenSSL checks here that the key is the certificate's ("key values mismatch").
+  ctx.use_private_key_file(keyFile, net::ssl::context::pem, ec);
+  if (ec) {
+    error = "cannot use the TLS key " + keyFile + " with the certificate " + certFile + ": " + ec.message();
+    return false;
+  }
+  impl_->tls.emplace(std::move(ctx));
+  return true;
+}
+
 bool HttpServer::start(const std::string& address, int port, std::string& error) {
   auto& i = *impl_;
-  beast::error_code ec;
-  tcp::resolver resolver(i.ioc);
-  auto found = resolver.resolve(address, std::to_string(port), tcp::resolver::passive | tcp::resolver::numeric_service, ec);
-  if (ec || found.empty()) {
-    error = "cannot listen on " + address + ":" + std::to_string(port) + ": " + ec.message();
+  if (!i.loops.empty()) {
+    error = "the server is already running";
     return false;
   }
-  tcp::endpoint endpoint = found.begin()->endpoint();
-  i.acceptor.open(endpoint.protocol(), ec);
-  if (!ec) i.acceptor.set_option(net::socket_base::reuse_address(true), ec);
-  if (!ec) i.acceptor.bind(endpoint, ec);
-  if (!ec) i.acceptor.listen(i.limits.backlog, ec);
+  const int threads = std::max(1, i.limits.threads > 0 ? i.limits.threads
+                                                       : static_cast<int>(std::thread::hardware_concurrency()));
+  for (int t = 0; t < threads; ++t) i.loops.push_back(std::make_unique<Impl::Loop>());
+  i.acceptor.emplace(i.loops.front()->ioc);
+  i.retry.emplace(i.loops.front()->ioc);
+  auto& acceptor = *i.acceptor;
+  beast::error_code ec;
+  tcp::resolver resolver(i.loops.front()->ioc);
+  auto found = resolver.resolve(address, std::to_string(port), tcp::resolver::passive | tcp::resolver::numeric_service, ec);
+  if (!ec && found.empty()) ec = net::error::host_not_found;
+  if (!ec) {
+    tcp::endpoint endpoint = found.begin()->endpoint();
+    acceptor.open(endpoint.protocol(), ec);
+    if (!ec) acceptor.set_option(net::socket_base::reuse_address(true), ec);
+    if (!ec) acceptor.bind(endpoint, ec);
+    if (!ec) acceptor.listen(i.limits.backlog, ec);
+  }
   if (ec) {
     error = "cannot listen on " + address + ":" + std::to_string(port) + ": " + ec.message();
-    beast::error_code ignored;
-    i.acceptor.close(ignored);
+    i.retry.reset();
+    i.acceptor.reset();
+    i.loops.clear();
     return false;
   }
-  port_ = i.acceptor.local_endpoint().port();
+  port_ = acceptor.local_endpoint().port();
   i.accept();
-  const int threads = i.limits.threads > 0 ? i.limits.threads : static_cast<int>(std::thread::hardware_concurrency());
-  for (int t = 0; t < std::max(1, threads); ++t) i.threads.emplace_back([&i] { i.ioc.run(); });
+  for (auto& loop : i.loops) loop->thread = std::thread([&ioc = loop->ioc] { ioc.run(); });
   return true;
 }
 
 void HttpServer::stop() {
   auto& i = *impl_;
-  if (i.threads.empty()) return;
-  i.ioc.stop();
-  for (auto& t : i.threads) t.join();
-  i.threads.clear();
+  if (i.loops.empty() || !i.loops.front()->thread.joinable()) return;
+  for (auto& loop : i.loops) loop->ioc.stop();
+  for (auto& loop : i.loops) loop->thread.join();
   beast::error_code ignored;
-  i.acceptor.close(ignored);
+  i.acceptor->close(ignored);
   port_ = 0;
 }
 

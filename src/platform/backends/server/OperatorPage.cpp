@@ -8,6 +8,7 @@
 #include <openssl/evp.h>
 #include <openssl/rand.h>
 
+#include "platform/core/BoundedJson.h"
 #include "platform/services/Database.h"
 
 namespace horror {
@@ -274,7 +275,7 @@ Response OperatorPage::writeNotice(const Request& r, const std::vector<std::stri
   auto mark = r.headers.find("x-horror-operator");
   if (mark == r.headers.end() || mark->second != "1") return jsonError(403, "a write needs the page's header");
   if (path.size() != 2 || path[0] != "notices") return jsonError(403, "the operator page writes messages only");
-  json v = json::parse(r.body, nullptr, false);
+  json v = parseBoundedJson(r.body).value_or(json());  // null when refused
   if (!v.is_object() || !v.contains("id") || !v["id"].is_string() || !isValidDatabaseKey(v["id"].get<std::string>()) ||
       !v.contains("text") || !v["text"].is_string() || v["text"].get<std::string>().empty() ||
       v["text"].get<std::string>().size() > kNoticeTextLimit)
@@ -290,7 +291,7 @@ Response OperatorPage::teamReport(const Request& r) {
   auto path = splitPath(r.path.substr(1, r.path.size() - 6), ok);
   if (!ok || path.size() != 3 || path[0] != "teams") return jsonError(400, "a team report goes to teams/<course>/<team>");
   if (r.body.size() > kTeamBodyLimit) return jsonError(413, "the request body is too large");
-  json v = json::parse(r.body, nullptr, false);
+  json v = parseBoundedJson(r.body).value_or(json());  // null when refused
   if (!v.is_object()) return jsonError(400, "a team report is an object");
   return forward("PUT", path, {}, r.body);
 }
