@@ -92,6 +92,7 @@ void EmptyFrame(benchmark::State& state) {
   Rig r = open("");
   run(state, r);
   emptyFrameMs() = state.counters["ms_per_frame"];
+  state.counters.erase("vs_empty");  // the baseline itself
 }
 
 void UiOnlyFrame(benchmark::State& state) {

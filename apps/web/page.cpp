@@ -100,6 +100,10 @@ EM_JS(void, jsMainStarted, (), {
   Module.horrorMainMs = performance.now();
 });
 
+EM_JS(int, jsOnLoopback, (), {
+  return ["127.0.0.1", "localhost", "[::1]"].includes(location.hostname) ? 1 : 0;
+});
+
 EM_JS(void, jsKeepPictures, (const char* urls), {
   if (Module.horrorKeepPictures) Module.horrorKeepPictures(JSON.parse(UTF8ToString(urls)));
 });
@@ -222,7 +226,9 @@ int main() {
     findPictures(value, urls);
     if (!urls.empty()) jsKeepPictures(urls.dump().c_str());
   };
-  page.scriptLines = setting("script") == "1";
+  // Play-script lines can set anything (the master key among them): a test's tool on
+  // the machine itself, never on a phone at a venue.
+  page.scriptLines = setting("script") == "1" && jsOnLoopback();
   page.host = std::make_unique<Host>(o);
   auto err = page.host->start();
   if (*openError) std::cerr << "no canvas: " << **openError << "\n";
@@ -258,11 +264,12 @@ EMSCRIPTEN_KEEPALIVE void horror_type_text(const char* utf8) {
 
 // One play-script line (docs/scripts.md) on the running game, between two of the page's
 // frames: what a browser run drives the missions with. Answers "" when it held, else why
-// not (malloc'd: the caller frees it). Only on a page opened with ?script=1.
+// not (malloc'd: the caller frees it). Only on a page opened with ?script=1 on this
+// machine (127.0.0.1, localhost).
 EMSCRIPTEN_KEEPALIVE char* horror_script_line(const char* text) {
   std::string out;
   if (!page.scriptLines || !page.host) {
-    out = "play-script lines need the address ?script=1";
+    out = "play-script lines need the address ?script=1 on this machine (127.0.0.1 or localhost)";
   } else if (auto parsed = parseScriptLine(text, 1); std::holds_alternative<std::string>(parsed)) {
     out = std::get<std::string>(parsed);  // checked as a script file's lines are
   } else if (const ScriptLine& line = std::get<ScriptLine>(parsed); !line.command.empty()) {

@@ -12,7 +12,7 @@ export const root = path.resolve(path.dirname(new URL(import.meta.url).pathname)
 // The native `horror` (it serves the page) and the page's folder: the default and web
 // builds' unless HORROR_NATIVE_BIN and HORROR_WEB_PAGE say otherwise (ctest sets them).
 export const horrorBinary = process.env.HORROR_NATIVE_BIN || path.join(root, 'build/default/apps/horror');
-const pageDir = process.env.HORROR_WEB_PAGE || path.join(root, 'build/web/apps/web/page');
+export const pageDir = process.env.HORROR_WEB_PAGE || path.join(root, 'build/web/apps/web/page');
 
 // `settings`: lines of a settings file for the server (its sample course takes image_base_url).
 export async function startServer({ horror = horrorBinary, page = pageDir, port = 0, settings } = {}) {

@@ -10,7 +10,8 @@ import { mkdirSync, readFileSync } from 'node:fs';
 import path from 'node:path';
 import { freePort, launchBrowser, root, startServer } from './launch.mjs';
 
-const shots = path.join(root, 'docs/screens/web');
+// The captures: the committed ones, or where HORROR_WEB_SHOTS says (ctest: the build tree).
+const shots = process.env.HORROR_WEB_SHOTS || path.join(root, 'docs/screens/web');
 mkdirSync(shots, { recursive: true });
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 const logs = [];
@@ -131,7 +132,7 @@ try {
   await sleep(12000);
   const waiting = /대기 (\d+)/.exec(await line('expect text Canvas/Status/Connection ""')) || [];
   check(Number(waiting[1]) >= 1, `the indicator counts the reports waiting (${waiting[1]})`);
-  await page.screenshot({ path: path.join(shots, '07-offline-navigation.png') });
+  await page.screenshot({ path: path.join(shots, '09-offline-navigation.png') });
 
   // The one-time code cannot be checked offline: the notice says the server is out of
   // reach; the venue's master key (a setting, this run's own) still gives the lives back.
@@ -140,7 +141,7 @@ try {
               'tap Canvas/Spin', 'wait 12', 'expect log "RESULT SHOWN"', 'type Canvas/OtpField "123456"',
               'tap Canvas/OtpConfirm', 'expect log "one-time code check: server unreachable"',
               'expect active Canvas/Unreachable true'], 'the one-time code offline');
-  await page.screenshot({ path: path.join(shots, '08-offline-code-unreachable.png') });
+  await page.screenshot({ path: path.join(shots, '10-offline-code-unreachable.png') });
   check(true, 'the one-time code check offline shows the server out of reach');
   await play(['type Canvas/MasterField "offline-test-key"',
               'tap Canvas/MasterConfirm', 'expect log "master key accepted"'], 'the master key offline');

@@ -7,7 +7,7 @@ import { execFileSync } from 'node:child_process';
 import { appendFileSync, cpSync, mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
-import { launchBrowser, root, startServer } from './launch.mjs';
+import { launchBrowser, pageDir, root, startServer } from './launch.mjs';
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 const logs = [];
@@ -16,7 +16,7 @@ const check = (ok, what) => { console.log((ok ? 'ok   ' : 'FAIL ') + what); if (
 
 // The page's files in a folder of their own, so that the test can build "another" one.
 const folder = mkdtempSync(path.join(tmpdir(), 'horror-page-'));
-cpSync(path.join(root, 'build/web/apps/web/page'), folder, { recursive: true });
+cpSync(pageDir, folder, { recursive: true });
 const rebuild = () => execFileSync('cmake', [`-DPAGE=${folder}`, `-DTEMPLATE=${path.join(root, 'apps/web/sw.js.in')}`,
                                              '-P', path.join(root, 'apps/web/BuildId.cmake')]);
 const server = await startServer({ page: folder });
