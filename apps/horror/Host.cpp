@@ -2,11 +2,13 @@
 
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstdlib>
 
 #include "Backends.h"
 #include "DatabaseSetup.h"
 #include "HttpSettle.h"
+#include "KeptSecret.h"
 #include "platform/backends/sqlite/SqliteKeyValueStore.h"
 
 namespace horror {
@@ -67,7 +69,37 @@ Host::Host(HostOptions options) : options_(std::move(options)) {
     settings_.set("local_db_path", (tempDir_ / "course-db.json").string());
   }
   if (!options_.storePath.empty()) settings_.set("store_path", options_.storePath);
+  if (!settings_.has("master_key")) keepMasterKey();
   if (options_.scenePaths.empty()) options_.scenePaths.push_back(std::filesystem::path(HORROR_SOURCE_DIR) / "scenes");
+}
+
+// No master key is built in. Given by no setting, one is made at the first start and
+// kept beside the store (owner-only), where the operator reads it; restarts keep it.
+void Host::keepMasterKey() {
+  const std::filesystem::path dir = std::filesystem::path(settings_.get("store_path")).parent_path();
+  std::error_code ec;
+  if (!dir.empty()) std::filesystem::create_directories(dir, ec);
+  const std::string file = (dir / "master-key").string();
+  bool made = false;
+  std::string error;
+  auto text = keptSecret(
+      file,
+      [] {
+        // Ten letters and digits that cannot be mistaken for one another when typed.
+        static constexpr char kAlphabet[] = "abcdefghjkmnpqrstuvwxyz23456789";
+        std::string key;
+        for (std::uint8_t b : randomBytes(10)) key += kAlphabet[b % (sizeof kAlphabet - 1)];
+        return key.empty() ? key : key + "\n";
+      },
+      made, error);
+  const std::string key = text ? text->substr(0, text->find_first_of("\r\n")) : std::string();
+  if (key.empty()) {
+    log_->warn("master key: " + (text ? file + " is empty" : error) + "; the master key is off");
+    return;
+  }
+  settings_.set("master_key", key);
+  log_->write("master key: " + std::string(made ? "made now, " : "") + "kept in " + file +
+              " (readable by the owner only; the setting master_key replaces it)");
 }
 
 Host::~Host() {

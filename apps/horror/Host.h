@@ -52,6 +52,7 @@ class Host : public ScriptHost {
 
  private:
   void build();
+  void keepMasterKey();
   HostOptions options_;
   Settings settings_;
   std::shared_ptr<Log> log_;

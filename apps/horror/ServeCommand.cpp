@@ -28,6 +28,7 @@
 #include "ServeCommand.h"
 
 #include "CommandLine.h"
+#include "KeptSecret.h"
 #include "WebPage.h"
 
 #include <atomic>
@@ -56,7 +57,6 @@
 #include "platform/backends/server/ServerToken.h"
 
 #include <fcntl.h>
-#include <openssl/rand.h>
 #include <unistd.h>
 
 namespace horror {
@@ -104,45 +104,6 @@ bool seedNewFile(const std::string& file, const Settings& settings, std::string&
   auto seed = CourseSeed::load(CourseSeed::defaultFile(), settings.get("image_base_url"), error);
   if (!seed) return false;
   return DatabaseTree::saveFile(file, *seed, error);
-}
-
-// A secret the server makes for itself when it was given none: the text of `file`,
-// or `make`'s text kept there (created exclusively, readable by the owner only,
-// flushed). `made` tells whether it was made now.
-std::optional<std::string> keptSecret(const std::string& file, const std::function<std::string()>& make, bool& made,
-                                      std::string& error) {
-  made = false;
-  if (std::ifstream in(file); in) {
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-  }
-  const std::string text = make();
-  if (text.empty()) {
-    error = "no random bytes for " + file;
-    return std::nullopt;
-  }
-  int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-  if (fd < 0) {
-    error = file + ": cannot be created";
-    return std::nullopt;
-  }
-  bool written = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size()) && ::fsync(fd) == 0;
-  ::close(fd);
-  if (!written) {
-    ::unlink(file.c_str());
-    error = file + ": cannot be written";
-    return std::nullopt;
-  }
-  made = true;
-  return text;
-}
-
-// `n` random bytes, empty when the system has none to give.
-std::vector<std::uint8_t> randomBytes(std::size_t n) {
-  std::vector<std::uint8_t> bytes(n);
-  if (RAND_bytes(bytes.data(), static_cast<int>(n)) != 1) bytes.clear();
-  return bytes;
 }
 
 // The write token of a server on the venue network that was given none (32 random

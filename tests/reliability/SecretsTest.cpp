@@ -250,5 +250,37 @@ TEST(Secrets, AServerGivenNoOneTimeCodeSecretMakesItsOwn) {
   fs::remove_all(dir);
 }
 
+// No master key is built in either: the game given none makes one beside its store,
+// owner-only, never logged, the same at the next start, and it opens the roulette.
+TEST(Secrets, AGameGivenNoMasterKeyMakesItsOwn) {
+  const fs::path dir = fs::temp_directory_path() / ("horror-master-made-" + std::to_string(getpid()));
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  const std::string store = (dir / "store.sqlite").string();
+  std::ofstream(dir / "first.script") << "expect scene 01.Title\nframes 1\n";
+  ProcessResult first = runHorror({"play", "--headless", "--store", store, "--script", (dir / "first.script").string()});
+  ASSERT_EQ(first.exitCode, 0) << first.output;
+  struct stat st {};
+  ASSERT_EQ(stat((dir / "master-key").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  std::string key = slurp(dir / "master-key");
+  key = key.substr(0, key.find('\n'));
+  ASSERT_GE(key.size(), 10u);
+
+  // The roulette script with the key of the file instead of a key of its own.
+  std::string script = slurp(fs::path(HORROR_TEST_DIR) / "e2e/game/roulette_master_key.script");
+  const std::string own = "setting master_key \"roulette-test-key\"\n";
+  ASSERT_NE(script.find(own), std::string::npos);
+  script.erase(script.find(own), own.size());
+  for (std::size_t at; (at = script.find("roulette-test-key")) != std::string::npos;) script.replace(at, 17, key);
+  std::ofstream(dir / "roulette.script") << script;
+  ProcessResult second =
+      runHorror({"play", "--headless", "--store", store, "--script", (dir / "roulette.script").string()});
+  EXPECT_EQ(second.exitCode, 0) << second.output;
+  EXPECT_EQ(slurp(dir / "master-key").substr(0, key.size()), key) << "a restart made a new key";
+  EXPECT_EQ((first.output + second.output).find(key), std::string::npos) << "the master key was printed";
+  fs::remove_all(dir);
+}
+
 }  // namespace
 }  // namespace horror::test
