@@ -315,10 +315,15 @@ class Session : public std::enable_shared_from_this<Session> {
     r.cookie = std::string(req[http::field::cookie]);
     r.operatorMark = std::string(req["X-Horror-Operator"]);
     // A reply given at once (a read) is written from here; one given later, from the
-    // committing thread, goes to this connection's loop.
-    server_->handlers.handle(std::move(r), [self = shared_from_this()](ServerResponse response) {
+    // committing thread, goes to this connection's loop. Only the first reply to the
+    // request being served counts: a second one (a handler that failed after
+    // replying) must not start a second write.
+    const std::size_t serial = awaiting_ = ++requests_;
+    server_->handlers.handle(std::move(r), [self = shared_from_this(), serial](ServerResponse response) {
       auto* s = self.get();
-      net::dispatch(s->stream_.get_executor(), [self = std::move(self), response = std::move(response)]() mutable {
+      net::dispatch(s->stream_.get_executor(), [self = std::move(self), serial, response = std::move(response)]() mutable {
+        if (self->awaiting_ != serial) return;
+        self->awaiting_ = 0;
         self->answer(std::move(response), false);
       });
     });
@@ -379,6 +384,7 @@ class Session : public std::enable_shared_from_this<Session> {
   bool keepAlive_ = true;
   bool closing_ = false;
   std::size_t served_ = 0;
+  std::size_t requests_ = 0, awaiting_ = 0;  // the request whose reply is awaited, 0: none
 };
 
 }  // namespace
