@@ -172,10 +172,14 @@ struct HttpServer::Impl {
     ++connections;
     return true;
   }
-  void leave(const std::string& address) {
+  // A connection leaves its address's count (`address` given) as soon as it sends
+  // its last answer, or else when it is closed; the total count (`server`) when it
+  // is closed.
+  void leave(const std::string* address, bool server) {
     std::lock_guard lock(clientsMutex);
-    --connections;
-    auto it = perClient.find(address);
+    if (server) --connections;
+    if (!address) return;
+    auto it = perClient.find(*address);
     if (it != perClient.end() && --it->second == 0) perClient.erase(it);
   }
 
@@ -212,7 +216,7 @@ class Session : public std::enable_shared_from_this<Session> {
  public:
   Session(tcp::socket socket, HttpServer::Impl* server, std::string client)
       : stream_(std::move(socket)), server_(server), client_(std::move(client)) {}
-  ~Session() { server_->leave(client_); }
+  ~Session() { server_->leave(countedForClient_ ? &client_ : nullptr, true); }
 
   void start() {
     net::dispatch(stream_.get_executor(), [self = shared_from_this()] { self->waitForRequest(); });
@@ -337,6 +341,14 @@ class Session : public std::enable_shared_from_this<Session> {
     for (auto& [k, v] : response.headers) res_->set(k, v);
     res_->body() = std::move(response.body);
     closing_ = closing || !keepAlive_ || ++served_ >= limits().keepAliveRequests;
+    // A connection ended in good order frees its address's place now, not once this
+    // answer's write completes: the client may read it and connect again before
+    // then, and must not meet its own old connection's place at the cap. One
+    // refused for an error keeps its place while it drains.
+    if (closing_ && !closing && countedForClient_) {
+      countedForClient_ = false;
+      server_->leave(&client_, false);
+    }
     res_->keep_alive(!closing_);
     res_->prepare_payload();
     if (server_->handlers.answered) server_->handlers.answered(method_, path_, response.status);
@@ -385,6 +397,7 @@ class Session : public std::enable_shared_from_this<Session> {
   bool closing_ = false;
   std::size_t served_ = 0;
   std::size_t requests_ = 0, awaiting_ = 0;  // the request whose reply is awaited, 0: none
+  bool countedForClient_ = true;             // in its address's count of connections
 };
 
 }  // namespace

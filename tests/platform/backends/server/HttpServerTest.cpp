@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <mutex>
 #include <thread>
@@ -55,6 +56,34 @@ TEST(HttpServer, OneAnswerPerRequestFromAnyThread) {
     std::lock_guard lock(laterMutex);
     for (auto& t : later) t.join();
   }
+  server.stop();
+}
+
+// As many clients from one address as its cap, each connection ended by the server
+// after every answer: each client connects again at once and must find its old
+// connection's place free, although that connection may not be closed yet.
+TEST(HttpServer, AClientReconnectingAtItsAddressCapIsServed) {
+  HttpServer::Handlers handlers;
+  handlers.admit = [](const std::string&, const std::string&) { return HttpServer::BodyRule{}; };
+  handlers.handle = [](ServerRequest&&, HttpServer::Reply reply) { reply({200, "ok"}); };
+  HttpServer::Limits limits;
+  limits.threads = 4;
+  limits.maxConnectionsPerClient = 4;
+  limits.keepAliveRequests = 1;
+  HttpServer server(limits, handlers);
+  std::string error;
+  ASSERT_TRUE(server.start("127.0.0.1", 0, error)) << error;
+  std::atomic<int> failed{0};
+  std::vector<std::thread> clients;
+  for (int c = 0; c < 4; ++c)
+    clients.emplace_back([&] {
+      httplib::Client client("127.0.0.1", server.port());
+      client.set_keep_alive(true);
+      for (int i = 0; i < 500; ++i)
+        if (auto r = client.Get("/x"); !r || r->status != 200) ++failed;
+    });
+  for (auto& t : clients) t.join();
+  EXPECT_EQ(failed.load(), 0);
   server.stop();
 }
 
