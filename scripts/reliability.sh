@@ -46,7 +46,7 @@ touch "$work/figures.tsv" "$work/fuzz.txt" "$work/bench.txt"
   echo
   echo "## \`horror serve\` beside a bare cpp-httplib handler (\`bench/course_server_bench.cpp\`, Release)"
   echo
-  echo "Both in one process, interleaved in rounds, ${LOAD_SECONDS} s each per case, on warm kept-alive loopback"
+  echo "Both in one process, interleaved in rounds, ${LOAD_SECONDS} s each per case (the slow connections 5 s), on warm kept-alive loopback"
   echo "connections; the course server file-backed (every write durable before its answer) with its request log"
   echo "on (buffered, one line per request, rotated at 16 MB); the bare handler answers a fixed string."
   echo
