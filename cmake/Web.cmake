@@ -9,12 +9,17 @@ if(NOT EXISTS "${HORROR_WEB_SYSROOT}/lib/libbox2d.a")
 endif()
 
 # Threads for the database workers; C++ exceptions caught as natively (emscripten's
-# default aborts on the first throw).
-add_compile_options(-pthread -fexceptions)
+# default aborts on the first throw), as WebAssembly's own exceptions: emscripten's
+# older JavaScript exceptions route every call that may throw through JavaScript,
+# which made a virtual call cost about 25 times its native price.
+add_compile_options(-pthread -fwasm-exceptions)
 # The toolchain's libc++ has the Coroutines TS header only (platform/core/Coroutine.h);
 # its compiler warns about that on every coroutine.
 add_compile_options(-Wno-deprecated-experimental-coroutine)
-add_link_options(-pthread -fexceptions)
+add_link_options(-pthread -fwasm-exceptions)
+# The link optimises too (wasm-opt, no run-time assertions in the JavaScript): without
+# a level of its own emcc links as at -O0, whatever the objects were compiled with.
+add_link_options($<$<CONFIG:Release>:-O2>)
 
 function(horror_web_library target file)
   add_library(${target} STATIC IMPORTED GLOBAL)
@@ -23,6 +28,8 @@ function(horror_web_library target file)
 endfunction()
 horror_web_library(SQLite::SQLite3 libsqlite3.a)
 horror_web_library(box2d::box2d libbox2d.a)
+# The page camera's QR reader (the image scanner with the QR decoder only).
+horror_web_library(web_zbar libzbar.a)
 foreach(target nlohmann_json::nlohmann_json CLI11::CLI11 stb)
   add_library(${target} INTERFACE IMPORTED GLOBAL)
   set_target_properties(${target} PROPERTIES INTERFACE_INCLUDE_DIRECTORIES "${HORROR_WEB_SYSROOT}/include")

@@ -39,6 +39,7 @@ PINS=(
   "libsdl2-image=2.6.3+dfsg-1 185eaaba97a90b71f2c951a60c61b7ea400129b0fefe5b9272cabd709ec0c7ed"
   "libsdl2-mixer=2.6.2+dfsg-2 ef16e515917151751644bc9413383864527bbb58707803deb683e0c91b0aacc0"
   "benchmark=1.7.1-1 14113b4e003a69ed226525bdcb283c57082497dd1d581af72d84f50f1c1e59d5"
+  "zbar=0.23.92-7+deb12u1 e49f0116d235cc50dcfafa1053292ccf8d0d75b21fa9b5afb00e3f0894d3d5e0"
 )
 
 SUDO=""
@@ -161,6 +162,42 @@ build_benchmark() {
   # Debian source finds its version through git, which a source package has not).
   emcmake_build benchmark "$1" -DBENCHMARK_ENABLE_TESTING=OFF -DBENCHMARK_ENABLE_GTEST_TESTS=OFF \
     -DBENCHMARK_ENABLE_WERROR=OFF -DBENCHMARK_ENABLE_LIBPFM=OFF -DGIT_VERSION=1.7.1
+}
+
+build_zbar() {
+  # The QR reader of the page's camera: the image scanner with the QR decoder only,
+  # compiled file by file (the source's autotools build wants a camera and a window
+  # system; the image scanner needs neither). zxing-cpp's Debian source has no
+  # downloadable tarballs on this release's mirrors, so zbar is the web build's reader.
+  local b="$CACHE/build/zbar"
+  rm -rf "$b" && mkdir -p "$b"
+  cat >"$b/config.h" <<'CONFIG'
+#define ENABLE_QRCODE 1
+#define HAVE_INTTYPES_H 1
+#define HAVE_STDLIB_H 1
+#define HAVE_STRING_H 1
+#define HAVE_UNISTD_H 1
+#define HAVE_SYS_TIME_H 1
+#define HAVE_SYS_TYPES_H 1
+#define HAVE_ICONV 1
+#define ICONV_CONST
+#define X_DISPLAY_MISSING 1
+#define NO_STATS 1
+#define PACKAGE "zbar"
+#define VERSION "0.23.92"
+#define ZBAR_VERSION_MAJOR 0
+#define ZBAR_VERSION_MINOR 23
+#define ZBAR_VERSION_PATCH 92
+CONFIG
+  local objs=()
+  for f in img_scanner decoder image symbol convert config scanner error refcnt decoder/qr_finder \
+           qrcode/bch15_5 qrcode/binarize qrcode/isaac qrcode/qrdec qrcode/qrdectxt qrcode/rs qrcode/util; do
+    emcc $WEB_CFLAGS -w -I"$b" -I"$1/include" -I"$1/zbar" -c "$1/zbar/$f.c" -o "$b/${f//\//_}.o"
+    objs+=("$b/${f//\//_}.o")
+  done
+  rm -f "$SYSROOT/lib/libzbar.a"
+  emar rcs "$SYSROOT/lib/libzbar.a" "${objs[@]}"
+  mkdir -p "$SYSROOT/include" && cp -r "$1/include/zbar.h" "$1/include/zbar" "$SYSROOT/include/"
 }
 
 # Header-only libraries come from Debian's binary packages, copied so that the web build

@@ -188,6 +188,12 @@ def write(name, comment, title, points, canvas_mid, roots, flow):
         f.write("\n")
 
 
+def main_camera():
+    # World point (x, y) on the 720 x 1280 screen: pixel (360 + 128x, 640 + 128y).
+    return obj("Main Camera", tag="MainCamera", position=[0, 0, -10],
+               components=[{"type": "Camera", "orthographic": True, "orthographicSize": 5}])
+
+
 # ---- 03.Nonsense ----------------------------------------------------------------------
 def nonsense():
     words = ["유령", "거울", "인형", "무덤", "촛불", "그림자"]
@@ -264,7 +270,7 @@ def nonsense():
     write("03.Nonsense",
           "넌센스 교실: the riddle (NextSD), the lantern password (InputFieldChecker lighting a mesh), "
           "the ticking clock (BombGame), then the reward and the quiz.",
-          "넌센스 교실", 100, [riddle, door, bomb], [lantern, clock],
+          "넌센스 교실", 100, [riddle, door, bomb], [main_camera(), lantern, clock],
           flowchart({}, blocks, manager_target="Riddle"))
 
 
@@ -387,8 +393,7 @@ def spell():
 
 # ---- 03.Mugoonghwa --------------------------------------------------------------------
 def mugoonghwa():
-    camera = obj("Main Camera", tag="MainCamera", position=[0, 0, -10],
-                 components=[{"type": "Camera", "orthographic": True, "orthographicSize": 5}])
+    camera = main_camera()
     # World point (x, y) is the touch pixel (360 + 128x, 640 + 128y): the eye at pixel
     # (232, 640), the key at (488, 640).
     eyekey = obj("EyeKey", active=False, children=[

@@ -25,14 +25,6 @@ def heart(x, y):
     return (200, 20, 30, 255) if inside else (0, 0, 0, 0)
 
 
-def disc(color, size):
-    c = (size - 1) / 2.0
-
-    def f(x, y):
-        return color if math.hypot(x - c, y - c) <= c else (0, 0, 0, 0)
-    return f
-
-
 def ghost(x, y):
     # A pale face with hollow eyes and an open mouth.
     c = 31.5
@@ -195,6 +187,134 @@ def floor_boards(x, y):
     return (30, 22, 18, 255) if seam else (58 + n, 44 + n, 34 + n, 255)
 
 
+def smooth(shape, n=3):
+    """Averages n x n samples per pixel of shape(u, v) (pixel units, fractional): soft edges."""
+    def f(x, y):
+        acc = [0.0, 0.0, 0.0, 0.0]
+        for j in range(n):
+            for i in range(n):
+                c = shape(x + (i + 0.5) / n, y + (j + 0.5) / n)
+                a = c[3] / 255.0
+                for k in range(3):
+                    acc[k] += c[k] * a
+                acc[3] += a
+        if acc[3] == 0:
+            return (0, 0, 0, 0)
+        return tuple(int(round(acc[k] / acc[3])) for k in range(3)) + (int(round(255 * acc[3] / (n * n))),)
+    return f
+
+
+def inside_polygon(x, y, pts):
+    hit = False
+    for i in range(len(pts)):
+        (x0, y0), (x1, y1) = pts[i], pts[i - 1]
+        if (y0 > y) != (y1 > y) and x < x0 + (y - y0) * (x1 - x0) / (y1 - y0):
+            hit = not hit
+    return hit
+
+
+def shade(c, k):
+    return tuple(max(0, min(255, int(v * k))) for v in c[:3]) + (c[3],)
+
+
+def bear(x, y):
+    # A worn teddy bear sitting up: a round head with ears, a lighter muzzle, one
+    # button eye and one stitched shut, a stitched grin, a seam with a red tear.
+    fur, light, dark = (120, 80, 50, 255), (180, 140, 100, 255), (25, 15, 10, 255)
+    def ell(cx, cy, rx, ry):
+        return ((x - cx) / rx) ** 2 + ((y - cy) / ry) ** 2
+    # The eyes and mouth on top of the head.
+    if ell(36, 30, 4.5, 4.5) <= 1:
+        return (235, 235, 230, 255) if ell(35, 29, 1.3, 1.3) <= 1 else dark  # the button's shine
+    if abs(abs(x - 60) - abs(y - 30)) < 1.2 and abs(x - 60) < 5:
+        return (150, 10, 10, 255)  # the eye sewn shut: a red cross
+    if ell(48, 42, 4, 3) <= 1:
+        return dark  # nose
+    if 40 <= x <= 56 and abs(y - (50 + 0.06 * (x - 48) ** 2)) < 1.0:
+        return dark  # the grin
+    if 40 <= x <= 56 and abs(y - (50 + 0.06 * (x - 48) ** 2)) < 3.5 and int(x) % 4 == 0:
+        return dark  # its stitches
+    if ell(48, 45, 11, 8) <= 1:
+        return shade(light, 1.0 - 0.15 * ell(48, 45, 11, 8))
+    for ex in (24, 72):
+        if ell(ex, 16, 10, 10) <= 1:
+            return light if ell(ex, 16, 5.5, 5.5) <= 1 else fur
+    if ell(48, 36, 24, 22) <= 1:
+        return shade(fur, 1.1 - 0.3 * ell(48, 36, 24, 22))
+    # The body, arms and feet.
+    if abs(x - 48) < 0.8 and 60 <= y <= 86:
+        return (60, 35, 20, 255)  # the seam
+    if 64 <= y <= 74 and abs(x - 48 - (y - 64) * 0.4) < 2.5:
+        return (150, 10, 10, 255)  # torn open
+    for fx in (30, 66):
+        if ell(fx, 86, 10, 8) <= 1:
+            return light if ell(fx, 87, 6, 5) <= 1 else fur
+    for ax in (22, 74):
+        if ell(ax, 68, 8, 13) <= 1:
+            return shade(fur, 0.85)
+    if ell(48, 72, 20, 20) <= 1:
+        return shade(fur, 1.05 - 0.3 * ell(48, 72, 20, 20))
+    return (0, 0, 0, 0)
+
+
+def talisman(x, y):
+    # A yellow paper charm with red brush strokes: a seal at the top, strokes down the middle.
+    paper_c, ink = (222, 186, 60, 255), (175, 20, 20, 255)
+    if not (2 <= x < 46 and 1 <= y < 71):
+        return (0, 0, 0, 0)
+    if x < 4 or x >= 44 or y < 3 or y >= 69:
+        return ink  # the border
+    if math.hypot(x - 24, y - 13) < 7 and not math.hypot(x - 24, y - 13) < 5:
+        return ink  # the seal's ring
+    if abs(x - 24) < 1.2 and 8 <= y <= 18 or abs(y - 13) < 1.2 and 19 <= x <= 29:
+        return ink  # its cross
+    strokes = [((24, 23), (24, 62), 1.8), ((14, 28), (34, 28), 1.4), ((16, 36), (32, 34), 1.4),
+               ((13, 44), (24, 50), 1.5), ((35, 44), (24, 50), 1.5), ((15, 56), (33, 56), 1.4),
+               ((18, 62), (30, 66), 1.2)]
+    for (ax, ay), (bx, by), w in strokes:
+        dx, dy = bx - ax, by - ay
+        t = max(0.0, min(1.0, ((x - ax) * dx + (y - ay) * dy) / float(dx * dx + dy * dy)))
+        if math.hypot(x - ax - t * dx, y - ay - t * dy) < w:
+            return ink
+    n = ((int(x) * 7 + int(y) * 3) % 5) - 2  # paper fibre
+    return (paper_c[0] + n * 3, paper_c[1] + n * 3, paper_c[2] + n, 255)
+
+
+def shard(x, y):
+    # A splinter of the piano's black lacquered wood, lighter at its broken edges.
+    pts = [(2, 9), (9, 1), (22, 4), (30, 14), (19, 30), (11, 21)]
+    if not inside_polygon(x, y, pts):
+        return (0, 0, 0, 0)
+    if not all(inside_polygon(x + dx, y + dy, pts) for dx, dy in ((2, 0), (-2, 0), (0, 2), (0, -2))):
+        return (120, 80, 50, 255)  # raw wood where it broke
+    g = 20 + int(12 * ((x + y) % 7 < 2))  # the lacquer's glint
+    return (g, g - 4, g - 6, 255)
+
+
+def ball(x, y):
+    # A white ball lit from the top left.
+    d = math.hypot(x - 16, y - 16)
+    if d > 15:
+        return (0, 0, 0, 0)
+    lit = max(0.0, 1 - math.hypot(x - 11, y - 10) / 24)
+    g = int(150 + 105 * lit)
+    return (g, g, min(255, g + 10), 255)
+
+
+def plank(x, y):
+    # Two nailed boards with wavy grain.
+    board = int(y // 32)
+    v = y - board * 32
+    if v < 1.5:
+        return (30, 18, 10, 255)  # the gap between them
+    for nx in (6, 58):
+        if math.hypot(x - nx, v - 16) < 2.2:
+            return (90, 90, 95, 255)  # nail heads
+    grain = math.sin((v + 3 * math.sin(x / 9.0 + board * 2)) * 1.3)
+    k = 0.85 + 0.15 * grain - (0.2 if (int(x) + board * 23) % 41 < 1 else 0)
+    return shade((110, 75, 42, 255), k)
+
+
 def scream(path):
     rate = 8000
     os.makedirs(os.path.dirname(path), exist_ok=True)
@@ -230,12 +350,12 @@ def main():
     png(os.path.join(f, "heart.png"), 32, 32, heart)
     png(os.path.join(f, "ghost.png"), 64, 64, ghost)
     png(os.path.join(f, "piano.png"), 64, 48, piano)
-    png(os.path.join(f, "shard.png"), 16, 16, disc((60, 35, 20, 255), 16))
-    png(os.path.join(f, "ball.png"), 16, 16, disc((230, 230, 240, 255), 16))
+    png(os.path.join(f, "shard.png"), 32, 32, smooth(shard))
+    png(os.path.join(f, "ball.png"), 32, 32, smooth(ball))
     png(os.path.join(f, "wall.png"), 32, 32, noise_tile((45, 40, 40), 3))
-    png(os.path.join(f, "plank.png"), 32, 32, noise_tile((95, 65, 35), 4))
-    png(os.path.join(f, "talisman.png"), 32, 48, lambda x, y: (200, 170, 40, 255) if 4 < x < 28 else (0, 0, 0, 0))
-    png(os.path.join(f, "bear.png"), 32, 32, disc((120, 80, 50, 255), 32))
+    png(os.path.join(f, "plank.png"), 64, 64, smooth(plank, 2))
+    png(os.path.join(f, "talisman.png"), 48, 72, smooth(talisman))
+    png(os.path.join(f, "bear.png"), 96, 96, smooth(bear))
     scream(os.path.join(f, "scream.wav"))
 
 

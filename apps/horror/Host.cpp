@@ -24,6 +24,20 @@ class DatabaseSettle : public System {
   std::shared_ptr<Database> db_;
 };
 
+// Hands the network database's answers over and sends its queued writes, each frame.
+class OfflinePump : public System {
+ public:
+  explicit OfflinePump(std::shared_ptr<OfflineDatabase> db) : db_(std::move(db)) {}
+  void sample(Engine& engine) override { db_->pump(engine.clock().time()); }
+
+ private:
+  std::shared_ptr<OfflineDatabase> db_;
+};
+
+// Reads kept for a course to open again without a network: all but the operators' code
+// index, whose keys are the operators' codes.
+bool keepForOffline(const std::vector<std::string>& path) { return path.empty() || path[0] != "admin_secret_code"; }
+
 std::filesystem::path makeTempDir() {
   std::string pattern = (std::filesystem::temp_directory_path() / "horror-XXXXXX").string();
   if (char* p = mkdtemp(pattern.data())) return p;
@@ -81,7 +95,17 @@ void Host::build() {
   if (!database_) {
     OpenedDatabase db = openCourseDatabase(settings_);
     if (!db.error.empty()) log_->warn(db.description + ": " + db.error);
+    if (db.backend && !settings_.get("database_url").empty()) {
+      offline_ = std::make_shared<OfflineDatabase>(db.backend, keepForOffline);
+      offline_->onKept = options_.onKeptRead;
+      db.backend = offline_;
+    }
     if (db.backend) database_ = std::make_shared<Database>(db.backend);
+  }
+  if (offline_) {
+    offline_->attach(store_, log_);
+    engine_->provide<NetworkState>(offline_);
+    engine_->addSystem(std::make_shared<OfflinePump>(offline_));
   }
   if (database_) {
     engine_->provide(database_);

@@ -10,6 +10,7 @@
 
 #include "platform/services/Database.h"
 #include "platform/core/Engine.h"
+#include "platform/core/OfflineDatabase.h"
 #include "platform/services/Http.h"
 #include "platform/script/Script.h"
 
@@ -34,6 +35,8 @@ struct HostOptions {
   // Called with each new engine before its start scene loads (front ends attach here).
   std::function<void(Engine&)> onEngine;
   std::string camera;            // camera source (see CameraSource.h); empty: the setting "camera"
+  // Told of each answer of the network database kept for play without a network (OfflineDatabase).
+  std::function<void(const std::vector<std::string>& path, const json& value)> onKeptRead;
 };
 
 class Host : public ScriptHost {
@@ -54,6 +57,7 @@ class Host : public ScriptHost {
   std::shared_ptr<Log> log_;
   std::shared_ptr<KeyValueStore> store_;
   std::shared_ptr<Database> database_;  // kept across restarts, like the phone's network
+  std::shared_ptr<OfflineDatabase> offline_;  // around a network database: its writes' queue
   std::shared_ptr<SettlingHttpClient> http_;  // kept across restarts too
   std::unique_ptr<Engine> engine_;
   std::string startScene_;

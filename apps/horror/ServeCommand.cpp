@@ -1,4 +1,4 @@
-// horror serve [--data DIR] [--port N] [--bind ADDR] [--static DIR] [--settings FILE]
+// horror serve [--data DIR] [--port N] [--bind ADDR] [--static DIR] [--settings FILE] [--tls-cert FILE --tls-key FILE]
 //
 // Serves the course database in DIR/course-db.json over the REST protocol of the
 // hosted database, and the sample pictures below the image base path. A new
@@ -20,6 +20,8 @@
 // the current code: only the operator may (the server token; with none set, anyone
 // on a loopback bind and no one elsewhere).
 // The operator's page is /operator (docs/operator.md), behind the server token.
+// With --tls-cert and --tls-key it serves HTTPS only (phones give a page their
+// location, motion and camera only over https; docs/web.md for a venue's certificate).
 // Runs until SIGINT or SIGTERM.
 #include "ServeCommand.h"
 
@@ -64,6 +66,7 @@ struct ServeOptions {
   std::string settingsFile;
   std::string otpSecrets;
   std::string page;
+  std::string tlsCert, tlsKey;
 };
 
 // The path part of an address ("http://host:1/otp/" -> "/otp"), "" for the root.
@@ -197,6 +200,8 @@ int serve(const ServeOptions& o) {
   config.dataFile = file;
   config.port = o.port;
   config.bindAddress = o.bind;
+  config.tlsCert = o.tlsCert;
+  config.tlsKey = o.tlsKey;
   config.token = settings.get("server_token");
   bool madeToken = false;
   if (config.token.empty() && !ServerToken::isLoopback(o.bind)) {
@@ -239,7 +244,7 @@ int serve(const ServeOptions& o) {
     std::cerr << "horror serve: " << error << "\n";
     return 2;
   }
-  std::cout << "serving " << file << " on http://" << o.bind << ":" << server.port() << "/"
+  std::cout << "serving " << file << " on " << (o.tlsCert.empty() ? "http" : "https") << "://" << o.bind << ":" << server.port() << "/"
             << (config.token.empty()
                     ? " (no token)"
                     : " (token required for writes" +
@@ -272,6 +277,12 @@ void addServeCommand(CLI::App& app) {
                   "Settings file (server_token, server_guard_reads, image_base_url, operator_base_url, otp_...)");
   cmd->add_option("--page", o->page, "Folder of the web build's page, served at / (default: build/web/apps/web/page)");
   cmd->add_option("--otp-secrets", o->otpSecrets, "File of one-time-code secrets, one `venue = BASE32` per line");
+  // Phones give a page location, motion and the camera only over https (docs/web.md).
+  auto* cert = cmd->add_option("--tls-cert", o->tlsCert, "Serve HTTPS with this certificate chain (PEM)")
+                   ->check(CLI::ExistingFile);
+  auto* key = cmd->add_option("--tls-key", o->tlsKey, "The certificate's private key (PEM)")->check(CLI::ExistingFile);
+  cert->needs(key);
+  key->needs(cert);
   cmd->callback([o] {
     if (int rc = serve(*o); rc != 0) throw CLI::RuntimeError(rc);
   });

@@ -18,7 +18,15 @@ constexpr PageFile kFiles[] = {
     {"/horror.worker.js", "horror.worker.js", "text/javascript"},
     {"/horror.wasm", "horror.wasm", "application/wasm"},
     {"/horror.data", "horror.data", "application/octet-stream"},
+    {"/sw.js", "sw.js", "text/javascript"},
 };
+
+std::string buildId(const std::filesystem::path& folder) {
+  std::ifstream in(folder / "build-id");
+  std::string id;
+  std::getline(in, id);
+  return id;
+}
 
 const PageFile* pageFile(const std::string& path) {
   for (const PageFile& f : kFiles)
@@ -46,10 +54,13 @@ std::optional<CourseServer::Route> webPageRoute(const std::filesystem::path& fol
     if (!in) return CourseServer::Response{404, "not found", "text/plain", {}};
     std::stringstream bytes;
     bytes << in.rdbuf();
-    return CourseServer::Response{200, bytes.str(), f->type,
-                                  {{"Cross-Origin-Opener-Policy", "same-origin"},
-                                   {"Cross-Origin-Embedder-Policy", "require-corp"},
-                                   {"Cache-Control", "no-cache"}}};
+    CourseServer::Response response{200, bytes.str(), f->type,
+                                    {{"Cross-Origin-Opener-Policy", "same-origin"},
+                                     {"Cross-Origin-Embedder-Policy", "require-corp"},
+                                     {"Cache-Control", "no-cache"}}};
+    // The service worker keeps a build only when every file names the same one.
+    if (std::string id = buildId(folder); !id.empty()) response.headers.emplace_back("X-Horror-Build", std::move(id));
+    return response;
   };
   route.bodyLimit = 0;
   return route;

@@ -14,7 +14,8 @@ namespace horror {
 // The page's files, as `cmake --build --preset web` leaves them.
 std::filesystem::path defaultWebPageFolder();
 
-// Answers GET / (index.html) and GET /horror.{js,wasm,worker.js,data} from `folder`, with
+// Answers GET / (index.html), GET /horror.{js,wasm,worker.js,data} and the service worker
+// /sw.js from `folder` (each file with the build's name, X-Horror-Build, from build-id), with
 // the headers that make the page cross-origin isolated (its threads need that); other
 // paths go on to the database's routes. None when the folder has no index.html: `why`
 // then says so, for the one "serving" line.

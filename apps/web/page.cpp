@@ -12,6 +12,7 @@
 #include <SDL2/SDL.h>
 #include <sys/stat.h>
 
+#include <cctype>
 #include <cstring>
 
 #include <fstream>
@@ -21,7 +22,9 @@
 
 #include "Host.h"
 #include "platform/backends/sdl/SdlWindow.h"
+#include "platform/backends/web/BrowserCamera.h"
 #include "platform/backends/web/BrowserSensors.h"
+#include "platform/script/Script.h"
 
 using namespace horror;
 
@@ -37,6 +40,9 @@ struct Page {
   long long storeStamp = -1;  // size and time of the store's files at the last sync
   double lastSync = 0;        // page time of the last sync, in seconds
   bool firstFrameTold = false;
+  bool scriptLines = false;  // ?script=1: the page takes play-script lines (horror_script_line)
+  std::string scene;  // the active scene last told to the page
+  bool typing = false;  // a game field has the keyboard: the page's text field is shown
 };
 Page page;
 
@@ -74,6 +80,34 @@ EM_JS(void, jsWatchLeaving, (), {
   window.addEventListener("pagehide", leave);
 });
 
+EM_JS(void, jsScene, (const char* name), {
+  // The name is also kept for the acceptance run (as `expect scene` reads it natively).
+  Module.horrorSceneName = UTF8ToString(name);
+  if (Module.horrorScene) Module.horrorScene(Module.horrorSceneName);
+});
+
+EM_JS(void, jsShowTextField, (int on), {
+  // Shown only while a game field has the keyboard, so that it covers no button the
+  // rest of the time; focused then, which brings up the phone's keyboard.
+  const field = document.getElementById("text");
+  if (!field) return;
+  field.style.display = on ? "block" : "none";
+  if (on) field.focus({preventScroll: true}); else field.blur();
+});
+
+EM_JS(void, jsMainStarted, (), {
+  // Where the time to the first frame goes (the acceptance run prints it).
+  Module.horrorMainMs = performance.now();
+});
+
+EM_JS(int, jsOnLoopback, (), {
+  return ["127.0.0.1", "localhost", "[::1]"].includes(location.hostname) ? 1 : 0;
+});
+
+EM_JS(void, jsKeepPictures, (const char* urls), {
+  if (Module.horrorKeepPictures) Module.horrorKeepPictures(JSON.parse(UTF8ToString(urls)));
+});
+
 EM_JS(void, jsFirstFrame, (), {
   if (Module.horrorFirstFrame) Module.horrorFirstFrame(performance.now());
 });
@@ -104,10 +138,38 @@ void syncIfChanged() {
 void frame() {
   page.host->engine().step();
   syncIfChanged();
+  // The page takes a new build only at the title (between runs).
+  if (const std::string& scene = page.host->engine().activeSceneName(); scene != page.scene) {
+    page.scene = scene;
+    jsScene(scene.c_str());
+  }
+  // The window starts text input while a field has the keyboard (SdlWindow).
+  if (const bool typing = SDL_IsTextInputActive(); typing != page.typing) {
+    page.typing = typing;
+    jsShowTextField(typing ? 1 : 0);
+  }
   if (!page.firstFrameTold) {
     page.firstFrameTold = true;
     jsFirstFrame();
   }
+}
+
+// The web addresses of pictures anywhere in a course node (spell and place pictures).
+void findPictures(const json& value, json& out) {
+  if (value.is_object() || value.is_array()) {
+    for (const json& v : value) findPictures(v, out);
+    return;
+  }
+  if (!value.is_string()) return;
+  const std::string& s = value.get_ref<const std::string&>();
+  if (s.rfind("http://", 0) != 0 && s.rfind("https://", 0) != 0) return;
+  std::string lower = s.substr(0, s.find_first_of("?#"));
+  for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  for (const char* ext : {".png", ".jpg", ".jpeg", ".webp", ".gif"})
+    if (lower.size() > std::strlen(ext) && lower.compare(lower.size() - std::strlen(ext), std::string::npos, ext) == 0) {
+      out.push_back(s);
+      return;
+    }
 }
 
 std::string setting(const char* name) {
@@ -131,6 +193,7 @@ EMSCRIPTEN_KEEPALIVE void horror_page_hidden() {
 }
 
 int main() {
+  jsMainStarted();
   // The database on the page's own origin (horror serve), unless the address says otherwise.
   {
     std::ofstream settings(kSettingsFile);
@@ -154,7 +217,18 @@ int main() {
     if (!page.window->window() && !*openError) *openError = page.window->open(e);
     if (!*openError) page.window->attach(e);
     installBrowserSensors(e);
+    installBrowserCamera(e);
   };
+  // A course node read from the database: its pictures are kept by the service worker
+  // now, so that the missions show them without a network later.
+  o.onKeptRead = [](const std::vector<std::string>&, const json& value) {
+    json urls = json::array();
+    findPictures(value, urls);
+    if (!urls.empty()) jsKeepPictures(urls.dump().c_str());
+  };
+  // Play-script lines can set anything (the master key among them): a test's tool on
+  // the machine itself, never on a phone at a venue.
+  page.scriptLines = setting("script") == "1" && jsOnLoopback();
   page.host = std::make_unique<Host>(o);
   auto err = page.host->start();
   if (*openError) std::cerr << "no canvas: " << **openError << "\n";
@@ -186,6 +260,22 @@ EMSCRIPTEN_KEEPALIVE void horror_type_text(const char* utf8) {
     SDL_PushEvent(&e);
     at += n;
   }
+}
+
+// One play-script line (docs/scripts.md) on the running game, between two of the page's
+// frames: what a browser run drives the missions with. Answers "" when it held, else why
+// not (malloc'd: the caller frees it). Only on a page opened with ?script=1 on this
+// machine (127.0.0.1, localhost).
+EMSCRIPTEN_KEEPALIVE char* horror_script_line(const char* text) {
+  std::string out;
+  if (!page.scriptLines || !page.host) {
+    out = "play-script lines need the address ?script=1 on this machine (127.0.0.1 or localhost)";
+  } else if (auto parsed = parseScriptLine(text, 1); std::holds_alternative<std::string>(parsed)) {
+    out = std::get<std::string>(parsed);  // checked as a script file's lines are
+  } else if (const ScriptLine& line = std::get<ScriptLine>(parsed); !line.command.empty()) {
+    if (auto failed = runScriptLine(line, *page.host)) out = *failed;
+  }
+  return strdup(out.c_str());
 }
 
 EMSCRIPTEN_KEEPALIVE void horror_type_key(int key) {

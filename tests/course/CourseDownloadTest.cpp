@@ -3,6 +3,7 @@
 #include "course/MissionRecord.h"
 #include "course/RecordMap.h"
 #include "platform/components/flowchart/Flowchart.h"
+#include "platform/core/OfflineDatabase.h"
 #include "support/TitleFixture.h"
 
 namespace horror::test {
@@ -86,6 +87,43 @@ TEST_F(CourseDownloadTest, FoundCodeFillsTheCourseAndLeavesForNavigation) {
   EXPECT_TRUE(logHas("1"));  // the code's entry was there; the codes are not logged
   for (const char* secret : {"abc123", "zzz-other", "Capital"}) EXPECT_FALSE(logContains(secret)) << secret;
   EXPECT_FALSE(engine->findAny("Canvas/Loading") && engine->findAny("Canvas/Loading")->activeSelf());
+}
+
+// The network database as the app has it (Host): answers kept in the store, pumped each frame.
+class OfflinePumpSystem : public System {
+ public:
+  explicit OfflinePumpSystem(std::shared_ptr<OfflineDatabase> db) : db_(std::move(db)) {}
+  void sample(Engine& e) override { db_->pump(e.clock().time()); }
+
+ private:
+  std::shared_ptr<OfflineDatabase> db_;
+};
+
+TEST_F(CourseDownloadTest, ADownloadedCourseOpensAgainWithoutANetwork) {
+  auto net = std::make_shared<FakeDatabase>(sampleTree());
+  auto bootOffline = [&] {
+    auto offline = std::make_shared<OfflineDatabase>(net, [](const std::vector<std::string>&) { return true; });
+    offline->attach(store ? store : (store = std::make_shared<CountingStore>()), std::make_shared<Log>());
+    bootOn(offline);
+    engine->addSystem(std::make_shared<OfflinePumpSystem>(offline));
+  };
+  bootOffline();
+  ASSERT_TRUE(runUntil([&] { return course().isOwner.load(); }));
+  confirm("abc123");
+  ASSERT_TRUE(runUntil([&] { return engine->activeSceneName() == "00.GPS"; }));
+  frames(2);  // the answers are kept at the next frames
+
+  // The app opens again where there is no network: the run resumes on the kept course.
+  engine.reset();
+  net->unreachable(true);
+  const int readsBefore = net->reads();
+  bootOffline();
+  ASSERT_TRUE(runUntil([&] { return course().isChecked.load() || logHas("Error Out"); }));
+  EXPECT_TRUE(course().isChecked.load());
+  EXPECT_GT(net->reads(), readsBefore);  // it asked the network first
+  EXPECT_EQ(course().codeLocation, "pk");
+  EXPECT_EQ(SaveManager::instance->point2, 300);
+  EXPECT_EQ(SaveManager::instance->endTag3, "뒤편 녹색 구령대 근처");
 }
 
 TEST_F(CourseDownloadTest, CodeNotFoundEmptiesTheField) {

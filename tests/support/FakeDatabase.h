@@ -1,8 +1,8 @@
 // A database backend for tests: one JSON tree in memory that reads answer from
 // and writes apply to, every write (and every read's path) also recorded in issue order, every
 // continuation run on its own worker thread (as the real backends do). Reads and
-// writes can be made to fail by path prefix, and held until released (an
-// outstanding request).
+// writes can be made to fail by path prefix, held until released (an
+// outstanding request), or all get no answer (a lost network).
 #pragma once
 
 #include <algorithm>
@@ -41,7 +41,10 @@ class FakeDatabase : public DatabaseBackend {
         std::lock_guard lock(mutex_);
         ++reads_;
         readPaths_.push_back(path);
-        if (matches(failReads_, path)) {
+        if (unreachable_) {
+          r.error = "no network";
+          r.unreachable = true;
+        } else if (matches(failReads_, path)) {
           r.error = "HTTP 503";
         } else {
           r.ok = true;
@@ -61,9 +64,13 @@ class FakeDatabase : public DatabaseBackend {
       DbWrite w;
       {
         std::lock_guard lock(mutex_);
-        if (matches(failWrites_, path)) {
+        if (unreachable_) {
+          w.error = "no network";
+          w.unreachable = true;
+        } else if (matches(failWrites_, path)) {
           w.error = "permission denied";
         } else {
+          arrived_.push_back({path, value.is_string() ? value.get<std::string>() : value.dump()});
           json* node = &tree_;
           for (auto& k : path) {
             if (!node->is_object()) *node = json::object();
@@ -114,9 +121,19 @@ class FakeDatabase : public DatabaseBackend {
     }
     wake_.notify_all();
   }
+  // From now on no request gets an answer (unreachable), or they do again.
+  void unreachable(bool on) {
+    std::lock_guard lock(mutex_);
+    unreachable_ = on;
+  }
   WriteList writes() const {
     std::lock_guard lock(mutex_);
     return writes_;
+  }
+  // The writes the database took, in the order it took them.
+  WriteList arrived() const {
+    std::lock_guard lock(mutex_);
+    return arrived_;
   }
   void clearWrites() {
     std::lock_guard lock(mutex_);
@@ -191,10 +208,10 @@ class FakeDatabase : public DatabaseBackend {
   std::condition_variable wake_, idle_;
   std::deque<std::function<void()>> queue_;
   json tree_;
-  WriteList writes_;
+  WriteList writes_, arrived_;
   std::vector<std::vector<std::string>> readPaths_;
   std::vector<std::vector<std::string>> failReads_, failWrites_;
-  bool stop_ = false, held_ = false, busy_ = false;
+  bool stop_ = false, held_ = false, busy_ = false, unreachable_ = false;
   int pushes_ = 0, reads_ = 0;
   std::thread worker_;
 };

@@ -354,8 +354,8 @@ int main(int argc, char** argv) {
   }
   md << "\n## QR readers side by side\n\n"
      << "The same frames read by zbar alone, by zxing-cpp alone and by the scanner (zxing-cpp, then, only where a "
-        "finder square shows, zxing-cpp on the finders' neighbourhood enlarged three times, zbar, and the code redrawn from two finder "
-        "squares). The finder-covered set is " << finderCovered << " views per code with a patch over one finder "
+        "finder square shows, the neighbourhood of each group of finders enlarged to about eight pixels a module and "
+        "sharpened, read by zxing-cpp and zbar, and the code redrawn from two finder squares). The finder-covered set is " << finderCovered << " views per code with a patch over one finder "
         "square (12 × 12 modules from its corner) and no other occlusion. A frame counts as wrong when it gives any "
         "text but its own code's; on frames without a code every text is wrong.\n\n"
      << "| frames | n | zbar alone | zxing-cpp alone | the scanner | wrong texts (zbar / zxing-cpp / scanner) | "

@@ -37,19 +37,29 @@ float Camera::aspect() const {
 }
 
 float Camera::halfHeightAt(float depth) const {
-  return orthographic ? orthographicSize : depth * std::tan(fieldOfView * 3.14159265f / 360.0f);
+  // Clip y is view y over this height: the inverse of the projection's y scale.
+  float scaleY = projectionMatrix().at(1, 1);
+  return orthographic ? 1 / scaleY : depth / scaleY;
+}
+
+Mat4 Camera::viewMatrix() const { return Mat4::view(worldPosition(gameObject()), worldRotation(gameObject())); }
+
+Mat4 Camera::projectionMatrix() const {
+  return orthographic ? Mat4::orthographic(orthographicSize * aspect(), orthographicSize, nearClipPlane, farClipPlane)
+                      : Mat4::perspective(fieldOfView, aspect(), nearClipPlane, farClipPlane);
 }
 
 Vec3 Camera::worldToView(Vec3 world) const {
-  return worldRotation(gameObject()).conjugate().rotate(world - worldPosition(gameObject()));
+  return viewMatrix().point(world);
 }
 
 Vec3 Camera::viewToScreen(Vec3 v) const {
   Vec2 s = screenSize(engine());
-  float halfH = halfHeightAt(v.z);
-  if (!(std::abs(halfH) > 1e-12f)) return {0, 0, v.z};
-  float halfW = halfH * s.x / s.y;
-  return {(v.x / halfW + 1) / 2 * s.x, (v.y / halfH + 1) / 2 * s.y, v.z};
+  Vec4 clip = projectionMatrix() * Vec4{v.x, v.y, v.z, 1};
+  float x = clip.x / clip.w, y = clip.y / clip.w;
+  // A camera with no size or no angle of view sees nothing.
+  if (!(std::abs(clip.w) > 1e-12f) || !std::isfinite(x) || !std::isfinite(y)) return {0, 0, v.z};
+  return {(x + 1) / 2 * s.x, (y + 1) / 2 * s.y, v.z};
 }
 
 Vec3 Camera::worldToScreen(Vec3 world) const { return viewToScreen(worldToView(world)); }

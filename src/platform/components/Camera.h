@@ -13,6 +13,7 @@
 #include <span>
 
 #include "platform/core/Component.h"
+#include "platform/render/Mat4.h"
 #include "platform/services/Math.h"
 
 namespace horror {
@@ -47,6 +48,12 @@ class Camera : public Component {
   float aspect() const;
   // Half the height of the view, in world units, `depth` units in front of the camera.
   float halfHeightAt(float depth) const;
+
+  // World to the camera's own space, and that space to clip space (OpenGL's, depth
+  // near..far to -1..1). The one projection of the camera: drawing, worldToScreen,
+  // taps and the screen dump all go through it.
+  Mat4 viewMatrix() const;
+  Mat4 projectionMatrix() const;
 
   // A world point in the camera's own space: x right, y up, z the depth in front.
   Vec3 worldToView(Vec3 world) const;

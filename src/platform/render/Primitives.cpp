@@ -7,14 +7,23 @@ namespace horror {
 
 namespace {
 
+// A face as a grid of kCells x kCells squares: the light is worked out at the
+// vertices, and a wall of the room needs points closer than its corners for it.
+constexpr int kCells = 4;
+
 void face(MeshData& m, Vec3 centre, Vec3 right, Vec3 up, Vec3 normal) {
   auto base = static_cast<std::uint16_t>(m.vertices.size());
-  // Corners from the top left, clockwise as seen from the front.
-  m.vertices.push_back({centre - right + up, normal, {0, 0}});
-  m.vertices.push_back({centre + right + up, normal, {1, 0}});
-  m.vertices.push_back({centre + right - up, normal, {1, 1}});
-  m.vertices.push_back({centre - right - up, normal, {0, 1}});
-  for (int i : {0, 1, 2, 0, 2, 3}) m.indices.push_back(static_cast<std::uint16_t>(base + i));
+  // From the top left, rows downwards, as seen from the front (v = 0 at the top).
+  for (int row = 0; row <= kCells; ++row)
+    for (int col = 0; col <= kCells; ++col) {
+      float u = static_cast<float>(col) / kCells, v = static_cast<float>(row) / kCells;
+      m.vertices.push_back({centre + right * (2 * u - 1) + up * (1 - 2 * v), normal, {u, v}});
+    }
+  for (int row = 0; row < kCells; ++row)
+    for (int col = 0; col < kCells; ++col) {
+      int a = row * (kCells + 1) + col, b = a + kCells + 1;
+      for (int i : {a, a + 1, b + 1, a, b + 1, b}) m.indices.push_back(static_cast<std::uint16_t>(base + i));
+    }
 }
 
 MeshData quad() {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <span>
 
 #include "platform/components/Camera.h"
 #include "platform/components/Light.h"
@@ -16,8 +17,6 @@
 namespace horror {
 
 namespace {
-
-constexpr float kNear = 0.3f, kFar = 1000.0f;
 
 template <class F>
 void forEachActive(Engine& engine, F&& fn) {
@@ -38,46 +37,16 @@ Vec3 mulv(Vec3 a, Vec3 b) { return {a.x * b.x, a.y * b.y, a.z * b.z}; }
 
 }  // namespace
 
-WorldView WorldView::of(Engine& engine) {
-  WorldView v;
-  float aspect = static_cast<float>(std::max(1, engine.screenWidth())) / std::max(1, engine.screenHeight());
-  Quat q;
-  v.eye = {0, 0, -10};
-  float size = 5, fov = 60, near = kNear, far = kFar;
-  if (Camera* cam = Camera::main(engine)) {
-    v.camera = cam;
-    v.eye = worldPosition(cam->gameObject());
-    q = worldRotation(cam->gameObject());
-    v.orthographic = cam->orthographic;
-    size = cam->orthographicSize;
-    fov = cam->fieldOfView;
-    near = cam->nearClipPlane, far = cam->farClipPlane;
-    v.background = cam->backgroundColor;
-  }
-  v.view = Mat4::view(v.eye, q);
-  v.projection = v.orthographic ? Mat4::orthographic(size * aspect, size, near, far)
-                                : Mat4::perspective(fov, aspect, near, far);
-  v.viewProjection = v.projection * v.view;
-  return v;
-}
-
-std::optional<Vec2> WorldView::toCanvas(Vec3 world) const {
-  if (!camera) return std::nullopt;
-  Vec3 s = camera->worldToScreen(world);
-  if (s.z <= 0) return std::nullopt;
-  return screenToCanvas(camera->engine(), {s.x, s.y});
-}
-
-template <std::size_t N>
-Rect WorldView::canvasBounds(const std::array<Vec3, N>& corners) const {
-  auto r = camera ? camera->canvasBounds(corners) : std::nullopt;
-  return r.value_or(Rect{});
-}
-
 WorldFrame WorldFrame::of(Engine& engine) {
   WorldFrame f;
-  f.view = WorldView::of(engine);
-  Vec3 forward{f.view.view.at(2, 0), f.view.view.at(2, 1), f.view.view.at(2, 2)};
+  const Camera* cam = Camera::main(engine);
+  if (!cam) return f;
+  f.camera = cam;
+  f.viewProjection = cam->projectionMatrix() * cam->viewMatrix();
+  f.eye = worldPosition(cam->gameObject());
+  f.forward = worldRotation(cam->gameObject()).rotate({0, 0, 1});
+  f.background = cam->backgroundColor;
+  auto bounds = [&](std::span<const Vec3> corners) { return cam->canvasBounds(corners).value_or(Rect{}); };
   forEachActive(engine, [&](GameObject& o) {
     for (auto& c : o.components()) {
       if (!c->isLive()) continue;
@@ -101,7 +70,7 @@ WorldFrame WorldFrame::of(Engine& engine) {
             d.glow = {l->color.r * k, l->color.g * k, l->color.b * k, 1};
             break;
           }
-        d.screen = f.view.canvasBounds(m->worldCorners());
+        d.screen = bounds(m->worldCorners());
         f.meshes.push_back(std::move(d));
       } else if (auto* s = dynamic_cast<SpriteRenderer*>(comp)) {
         SpriteDraw d;
@@ -111,9 +80,9 @@ WorldFrame WorldFrame::of(Engine& engine) {
         d.model = Mat4::trs(p, worldRotation(o), mulv(worldScale(o), {s->size.x, s->size.y, 1}));
         d.color = s->color;
         d.sortingOrder = s->sortingOrder;
-        Vec3 rel = p - f.view.eye;
-        d.depth = rel.x * forward.x + rel.y * forward.y + rel.z * forward.z;
-        if (s->color.a > 0) d.screen = f.view.canvasBounds(s->worldCorners());  // faded out: not seen
+        Vec3 rel = p - f.eye;
+        d.depth = rel.x * f.forward.x + rel.y * f.forward.y + rel.z * f.forward.z;
+        if (s->color.a > 0) d.screen = bounds(s->worldCorners());  // faded out: not seen
         f.sprites.push_back(std::move(d));
       } else if (auto* l = dynamic_cast<Light*>(comp)) {
         f.lights.push_back({worldPosition(o), l->color, l->intensity, l->range});

@@ -2,12 +2,10 @@
 // graphics library: the main camera's matrices and background, the meshes, the
 // lights, the 2D sprites (in drawing order) and the particles, each with the
 // rectangle it covers on the canvas. The desktop window and the browser build draw
-// it; the screen dump and taps can use the same projection.
+// it; the matrices and rectangles are the Camera's own, as for taps and the dump.
 #pragma once
 
-#include <array>
 #include <cstddef>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -21,25 +19,6 @@ class Engine;
 class GameObject;
 struct Asset;
 struct MeshData;
-
-// The main camera's matrices for drawing, or the default view's (orthographic, 5
-// units high, at z = -10) when the scene has no camera. Where things land on the
-// canvas comes from the Camera itself, as for taps and the screen dump; the default
-// view places nothing there.
-struct WorldView {
-  Mat4 view, projection, viewProjection;
-  Vec3 eye;
-  bool orthographic = true;
-  Color background{0, 0, 0, 1};
-  const Camera* camera = nullptr;
-
-  static WorldView of(Engine& engine);
-  // The canvas point (720 x 1280, y down) of a world point; nullopt behind the camera.
-  std::optional<Vec2> toCanvas(Vec3 world) const;
-  // The canvas rectangle covered by a body's corners; empty when out of view.
-  template <std::size_t N>
-  Rect canvasBounds(const std::array<Vec3, N>& corners) const;
-};
 
 struct MeshDraw {
   const GameObject* object = nullptr;
@@ -76,8 +55,12 @@ struct LightDraw {
   float intensity = 0, range = 0;
 };
 
+// Without a main camera nothing of the world is drawn, only the background.
 struct WorldFrame {
-  WorldView view;
+  const Camera* camera = nullptr;
+  Mat4 viewProjection;
+  Vec3 eye, forward;  // the camera's position and the direction it looks in
+  Color background{0, 0, 0, 1};
   std::vector<MeshDraw> meshes;
   std::vector<LightDraw> lights;
   std::vector<SpriteDraw> sprites;  // back to front: sorting order, then depth

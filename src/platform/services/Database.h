@@ -51,11 +51,13 @@ struct DbRead {
   bool ok = false;
   std::string error;  // when !ok; never holds credentials
   DataSnapshot snapshot;
+  bool unreachable = false;  // when !ok: no answer came (no network, the server down), not a refusal
 };
 
 struct DbWrite {
   bool ok = false;
   std::string error;
+  bool unreachable = false;  // as DbRead's: worth sending again later
 };
 
 class DatabaseBackend {

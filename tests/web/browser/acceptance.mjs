@@ -1,13 +1,17 @@
-// The web page's acceptance run in headless Chromium, driven by puppeteer-core:
-// the page opened from `horror serve`, the sample course's code typed on the canvas by
-// simulated touches and the page's text field, the geolocation override walking to the
-// first mission, and a reload resuming the run. Captures go to docs/screens/web/.
+// The web page's acceptance run in headless Chromium, driven by puppeteer-core: the page
+// opened from `horror serve`, the sample course's code typed by simulated touches and
+// the page's text field, the geolocation override walking to the first mission,
+// Chromium's fake camera showing the printed tags' QR codes until the mission opens,
+// and a reload resuming the run. Captures go to docs/screens/web/ (HORROR_WEB_SHOTS for
+// another folder).
 //   node tests/web/browser/acceptance.mjs      (after scripts/test-web.sh and the native build)
-import { mkdirSync } from 'node:fs';
+import { execFileSync } from 'node:child_process';
+import { mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
 import path from 'node:path';
-import { launchBrowser, root, startServer } from './launch.mjs';
+import { horrorBinary, launchBrowser, root, startServer } from './launch.mjs';
 
-const shots = path.join(root, 'docs/screens/web');
+const shots = process.env.HORROR_WEB_SHOTS || path.join(root, 'docs/screens/web');
 mkdirSync(shots, { recursive: true });
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 // The canvas is 720 x 1280 design units drawn into the 450 x 800 viewport.
@@ -15,64 +19,155 @@ const at = (x, y) => [x * 450 / 720, y * 800 / 1280];
 const logs = [];
 const failures = [];
 const check = (ok, what) => { console.log((ok ? 'ok   ' : 'FAIL ') + what); if (!ok) failures.push(what); };
+const waitLog = async (re, ms, from = 0) => {
+  for (const end = Date.now() + ms; Date.now() < end; await sleep(100))
+    if (logs.slice(from).some((l) => re.test(l))) return true;
+  return false;
+};
+const shot = (page, name) => page.screenshot({ path: path.join(shots, name) });
+// The open scene, as the page tells it (Module.horrorScene); null when it does not come.
+const waitScene = (page, test, ms) =>
+  page.waitForFunction(`(${test})(Module.horrorSceneName || '')`, { timeout: ms }).then(() => page.evaluate('Module.horrorSceneName'), () => null);
 
+// The camera's film: the printed QR pages of the five tags (`horror tags print --qr`),
+// each held before the camera for a second in turn (Tag_05 first), as a team sweeps
+// the phone over the tags on a table. Chromium decodes the pages; the frames are written as y4m.
+async function makeCameraFilm(work) {
+  const pages = path.join(work, 'pages');
+  execFileSync(horrorBinary, ['tags', 'print', '--qr', '--out', pages], { stdio: 'ignore' });
+  const browser = await launchBrowser();
+  try {
+    const page = await browser.newPage();
+    const width = 640, height = 480, fps = 5;
+    const frames = [];
+    for (let i = 5; i >= 1; --i) {
+      const png = readFileSync(path.join(pages, `QR_Tag_0${i}.png`)).toString('base64');
+      const grey = await page.evaluate(async (src, w, h) => {
+        const img = new Image();
+        img.src = src;
+        await img.decode();
+        const c = document.createElement('canvas');
+        c.width = w; c.height = h;
+        const g = c.getContext('2d');
+        g.fillStyle = '#6b6258';  // the table round the page
+        g.fillRect(0, 0, w, h);
+        // The page's upper half (where the code is printed) fills the picture's height.
+        const s = (h * 0.95) / (img.height * 0.55);
+        const dw = img.width * s;
+        g.drawImage(img, 0, 0, img.width, img.height * 0.55, (w - dw) / 2, h * 0.025, dw, h * 0.95);
+        const px = g.getImageData(0, 0, w, h).data;
+        const out = new Array(w * h);
+        for (let k = 0; k < w * h; ++k) out[k] = Math.round(px[4 * k] * 0.299 + px[4 * k + 1] * 0.587 + px[4 * k + 2] * 0.114);
+        return out;
+      }, 'data:image/png;base64,' + png, width, height);
+      const y = Buffer.from(grey);
+      const chroma = Buffer.alloc(width * height / 2, 128);
+      for (let f = 0; f < fps; ++f) frames.push(Buffer.from('FRAME\n'), y, chroma);
+    }
+    const film = path.join(work, 'tags.y4m');
+    writeFileSync(film, Buffer.concat([Buffer.from(`YUV4MPEG2 W${width} H${height} F${fps}:1 Ip A1:1 C420jpeg\n`), ...frames]));
+    return film;
+  } finally {
+    await browser.close();
+  }
+}
+
+const work = mkdtempSync(path.join(tmpdir(), 'horror-web-acceptance-'));
 const server = await startServer();
-const browser = await launchBrowser();
+let browser;
 try {
+  const film = await makeCameraFilm(work);
+  browser = await launchBrowser({ video: film });
   const page = await browser.newPage();
   page.on('console', (m) => logs.push(m.text()));
   page.on('pageerror', (e) => logs.push('pageerror: ' + e.message));
   const origin = server.url.replace(/\/$/, '');
-  await browser.defaultBrowserContext().overridePermissions(origin, ['geolocation']);
+  await browser.defaultBrowserContext().overridePermissions(origin, ['geolocation', 'camera']);
   // Where the team stands at the start: 200 m south of the first mission.
   const start = { latitude: 37.104300, longitude: 127.099490 };
-  const mission = { latitude: 37.106099, longitude: 127.09949 };
+  const missionPoint = { latitude: 37.106099, longitude: 127.09949 };
   await page.setGeolocation({ ...start, accuracy: 5 });
 
   const t0 = Date.now();
   await page.goto(server.url + '?seed=1');
   await page.waitForFunction('window.horrorFirstFrameMs !== undefined', { timeout: 60000 });
-  console.log(`first frame ${Date.now() - t0} ms after navigation (page clock ${Math.round(await page.evaluate('window.horrorFirstFrameMs'))} ms)`);
-  await sleep(1500);
-  await page.screenshot({ path: path.join(shots, '01-title.png') });
-  check(logs.includes('TITLE SHOWN'), 'the title scene opened');
+  const firstFrame = Date.now() - t0;
+  const timing = await page.evaluate(() => ({
+    resources: performance.getEntriesByType('resource').map((r) => [r.name.split('/').pop(), Math.round(r.responseEnd)]),
+    preRun: Math.round(Module.horrorPreRunMs), main: Math.round(Module.horrorMainMs), frame: Math.round(window.horrorFirstFrameMs),
+  }));
+  console.log(`first frame ${firstFrame} ms after navigation; page clock: ${timing.resources.map(([n, t]) => `${n} loaded ${t}`).join(', ')}, ` +
+              `preRun ${timing.preRun}, main ${timing.main}, first frame ${timing.frame} ms`);
+  check(await waitLog(/TITLE SHOWN/, 20000), 'the title scene opened');
+  await sleep(3000);  // the logo film (2 s) before the title
+  await shot(page, '01-title.png');
+  check(!logs.some((l) => /pageerror|Aborted|abort\(/.test(l)), 'the page started without an error');
+  check(!(await page.$eval('#text', (e) => getComputedStyle(e).display !== 'none')), 'no text field over the title while no field has the keyboard');
 
-  // The code: a touch on the code field, the letters from the page's text field (the
-  // phone's keyboard), a touch on the confirm button.
+  // The code: a touch on the code field brings up the page's text field (the phone's
+  // keyboard), the letters typed there, a touch on the confirm button.
   await page.touchscreen.tap(...at(280, 1010));
-  await sleep(300);
+  const fieldShown = await page.waitForFunction(() => getComputedStyle(document.getElementById('text')).display !== 'none',
+                                                { timeout: 5000 }).then(() => true, () => false);
+  check(fieldShown, 'a touch on the code field shows the text field');
   await page.type('#text', 'tarem37');
   await sleep(500);
-  await page.screenshot({ path: path.join(shots, '02-code-typed.png') });
+  await shot(page, '02-code-typed.png');
   await page.touchscreen.tap(...at(540, 1010));
-  await sleep(4000);
-  await page.screenshot({ path: path.join(shots, '03-navigation.png') });
-  check(logs.some((l) => /00\.GPS|SCGPS/.test(l)), 'the code opened the navigation (00.GPS)');
+  check(await waitScene(page, "(s) => s === '00.GPS'", 15000), 'the code opened the navigation (00.GPS)');
+  await sleep(2500);
+  await shot(page, '03-navigation.png');
 
   // The walk: twenty steps of 10 m north, one a second, as watchPosition reports them.
   for (let i = 1; i <= 20; ++i) {
     const f = i / 20;
-    await page.setGeolocation({ latitude: start.latitude + (mission.latitude - start.latitude) * f,
+    await page.setGeolocation({ latitude: start.latitude + (missionPoint.latitude - start.latitude) * f,
                                 longitude: start.longitude, accuracy: 5 });
     await sleep(1000);
   }
-  await page.screenshot({ path: path.join(shots, '04-at-first-mission.png') });
+  await shot(page, '04-at-first-mission.png');
+
+  // The QR button opens the camera; the fake camera shows the printed tags in turn
+  // until the one of this mission opens it.
+  const beforeQr = logs.length;
+  await page.touchscreen.tap(...at(515, 1125));
+  check(await waitLog(/scanning for QR codes/, 10000, beforeQr), 'the QR scene turned the camera on');
+  await sleep(400);
+  await shot(page, '05-qr-camera.png');
+  check(await waitLog(/QR FOUND/, 20000, beforeQr), "the camera showed the mission's QR code");
+  const mission = await waitScene(page, "(s) => /^0[34]\\./.test(s)", 10000);
+  check(mission, `the QR code opened the mission (${mission})`);
+  const decodeMs = await page.evaluate('Module.horrorQrDecodeMs || []');
+  if (decodeMs.length) {
+    const sorted = [...decodeMs].sort((a, b) => a - b);
+    console.log(`QR decode (zbar, wasm) on 640x480 frames: median ${sorted[sorted.length >> 1].toFixed(1)} ms, ` +
+                `max ${sorted[sorted.length - 1].toFixed(1)} ms over ${sorted.length} frames`);
+  }
+  await sleep(2500);
+  await shot(page, '06-mission-opened.png');
 
   // A reload resumes the run where it was saved, as a restart does natively.
-  const before = logs.length;
+  const beforeReload = logs.length;
   await page.reload();
   await page.waitForFunction('window.horrorFirstFrameMs !== undefined', { timeout: 60000 });
-  await sleep(3000);
-  await page.screenshot({ path: path.join(shots, '05-after-reload.png') });
+  check(await waitLog(/TITLE SHOWN/, 20000, beforeReload), 'the title opened again after the reload');
+  await sleep(2000);
+  await shot(page, '07-after-reload.png');
+  check(!(await page.$eval('#text', (e) => getComputedStyle(e).display !== 'none')), 'no text field over "이어하기" after the reload');
   // The title offers to go on ("이어하기"), as after a restart natively.
   await page.touchscreen.tap(...at(360, 1184));
-  await sleep(3000);
-  await page.screenshot({ path: path.join(shots, '06-resumed.png') });
-  check(logs.slice(before).some((l) => /SCGPS/.test(l)), 'the reload resumed the run at the navigation');
-  console.log('page log (last 40 lines):\n  ' + logs.slice(-40).join('\n  '));
+  // The run goes on where it was saved: in the mission the camera opened.
+  check(await waitScene(page, `(s) => s === '${mission}'`, 15000), `the reload resumed the run (${mission})`);
+  await sleep(2500);
+  await shot(page, '08-resumed.png');
+  if (failures.length) console.log('page log (last 60 lines):\n  ' + logs.slice(-60).join('\n  '));
+} catch (e) {
+  failures.push(String(e));
+  console.log('FAIL ' + e + '\npage log (last 60 lines):\n  ' + logs.slice(-60).join('\n  '));
 } finally {
-  await browser.close();
+  if (browser) await browser.close();
   server.stop();
+  rmSync(work, { recursive: true, force: true });
 }
 console.log(`${failures.length ? 0 : 1} passed, ${failures.length ? 1 : 0} failed`);
 process.exit(failures.length ? 1 : 0);

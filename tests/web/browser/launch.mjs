@@ -1,20 +1,31 @@
 // Starts `horror serve` on a free port with the web page and opens headless Chromium on
 // it; the acceptance run and the benchmarks share this.
 import { spawn } from 'node:child_process';
-import { mkdtempSync, rmSync } from 'node:fs';
+import { mkdtempSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
+import net from 'node:net';
 import path from 'node:path';
 import puppeteer from 'puppeteer-core';
 
 export const root = path.resolve(path.dirname(new URL(import.meta.url).pathname), '../../..');
 
-export async function startServer({ horror = path.join(root, 'build/default/apps/horror'),
-                                    page = path.join(root, 'build/web/apps/web/page') } = {}) {
+// The native `horror` (it serves the page) and the page's folder: the default and web
+// builds' unless HORROR_NATIVE_BIN and HORROR_WEB_PAGE say otherwise (ctest sets them).
+export const horrorBinary = process.env.HORROR_NATIVE_BIN || path.join(root, 'build/default/apps/horror');
+export const pageDir = process.env.HORROR_WEB_PAGE || path.join(root, 'build/web/apps/web/page');
+
+// `settings`: lines of a settings file for the server (its sample course takes image_base_url).
+export async function startServer({ horror = horrorBinary, page = pageDir, port = 0, settings } = {}) {
   const data = mkdtempSync(path.join(tmpdir(), 'horror-web-'));
-  const proc = spawn(horror, ['serve', '--port', '0', '--data', data, '--page', page], { stdio: ['ignore', 'pipe', 'pipe'] });
+  const args = ['serve', '--port', String(port), '--data', data, '--page', page];
+  if (settings) {
+    writeFileSync(path.join(data, 'settings.txt'), settings);
+    args.push('--settings', path.join(data, 'settings.txt'));
+  }
+  const proc = spawn(horror, args, { stdio: ['ignore', 'pipe', 'pipe'] });
   let err = '';
   proc.stderr.on('data', (d) => { err += d; });
-  const port = await new Promise((resolve, reject) => {
+  const listening = await new Promise((resolve, reject) => {
     let out = '';
     const timer = setTimeout(() => reject(new Error('horror serve did not start: ' + err)), 15000);
     proc.stdout.on('data', (d) => {
@@ -25,9 +36,19 @@ export async function startServer({ horror = path.join(root, 'build/default/apps
     proc.on('exit', (code) => reject(new Error('horror serve left with ' + code + ': ' + err)));
   });
   return {
-    url: `http://127.0.0.1:${port}/`,
+    url: `http://127.0.0.1:${listening}/`,
+    data,  // the database folder: course-db.json and requests.log
     stop() { proc.kill('SIGTERM'); rmSync(data, { recursive: true, force: true }); },
   };
+}
+
+// A port no one listens on now (for a server that must know its own address before it starts).
+export function freePort() {
+  return new Promise((resolve, reject) => {
+    const s = net.createServer();
+    s.on('error', reject);
+    s.listen(0, '127.0.0.1', () => { const { port } = s.address(); s.close(() => resolve(port)); });
+  });
 }
 
 export async function launchBrowser({ video } = {}) {

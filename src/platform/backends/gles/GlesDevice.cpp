@@ -13,6 +13,9 @@ namespace horror {
 
 namespace {
 
+// Two-sided diffuse lighting, worked out at the vertices (the faces are fine grids):
+// the room is seen from inside its boxes. Per vertex, a software rasteriser shades
+// the frame's million pixels with a texture read and a multiply.
 const char* kWorldVertex = R"(#version 300 es
 layout(location = 0) in vec3 aPos;
 layout(location = 1) in vec3 aNormal;
@@ -20,53 +23,54 @@ layout(location = 2) in vec2 aUv;
 uniform mat4 uMvp;
 uniform mat4 uModel;
 uniform mat4 uNormal;
-out vec3 vWorld;
-out vec3 vNormal;
+uniform int uLit;
+uniform vec3 uAmbient;
+uniform int uLightCount;
+uniform vec3 uLightPos[4];
+uniform vec3 uLightColor[4];
+uniform float uLightRange[4];
+out vec3 vLight;
 out vec2 vUv;
 void main() {
-  vWorld = (uModel * vec4(aPos, 1.0)).xyz;
-  vNormal = mat3(uNormal) * aNormal;
+  vLight = vec3(1.0);
+  if (uLit == 1) {
+    vec3 world = (uModel * vec4(aPos, 1.0)).xyz;
+    vec3 n = mat3(uNormal) * aNormal;
+    n = dot(n, n) > 0.0 ? normalize(n) : vec3(0.0);
+    vLight = uAmbient;
+    for (int i = 0; i < 4; ++i) {
+      if (i >= uLightCount) break;
+      vec3 d = uLightPos[i] - world;
+      float dist = max(length(d), 1e-4);
+      float fall = clamp(1.0 - dist / uLightRange[i], 0.0, 1.0);
+      vLight += uLightColor[i] * abs(dot(n, d / dist)) * fall * fall;
+    }
+  }
   vUv = aUv;
   gl_Position = uMvp * vec4(aPos, 1.0);
 }
 )";
 
-// Two-sided diffuse lighting: the room is seen from inside its boxes.
-const char* kWorldFragment = R"(#version 300 es
+// Compiled twice: without CUTOUT for solid pictures, with it for pictures with
+// holes. A shader that can discard keeps a software rasteriser from skipping hidden
+// fragments before shading them (early depth test).
+const char* kWorldFragment = R"(
 precision mediump float;
-in vec3 vWorld;
-in vec3 vNormal;
+in vec3 vLight;
 in vec2 vUv;
 uniform vec4 uColor;
 uniform sampler2D uMain;
 uniform sampler2D uEmission;
 uniform int uHasEmission;
 uniform vec3 uGlow;
-uniform int uLit;
-uniform int uCutout;
-uniform vec3 uAmbient;
-uniform int uLightCount;
-uniform vec3 uLightPos[4];
-uniform vec3 uLightColor[4];
-uniform float uLightRange[4];
 out vec4 frag;
 void main() {
   vec4 base = uColor * texture(uMain, vUv);
-  vec3 light = vec3(1.0);
-  if (uLit == 1) {
-    light = uAmbient;
-    vec3 n = normalize(vNormal);
-    for (int i = 0; i < 4; ++i) {
-      if (i >= uLightCount) break;
-      vec3 d = uLightPos[i] - vWorld;
-      float dist = max(length(d), 1e-4);
-      float fall = clamp(1.0 - dist / uLightRange[i], 0.0, 1.0);
-      light += uLightColor[i] * abs(dot(n, d / dist)) * fall * fall;
-    }
-  }
+#ifdef CUTOUT
   // With depth, a see-through texel is a hole (a padlock's outline), not glass.
-  if (uCutout == 1 && base.a < 0.5) discard;
-  vec3 rgb = base.rgb * light;
+  if (base.a < 0.5) discard;
+#endif
+  vec3 rgb = base.rgb * vLight;
   if (uHasEmission == 1) rgb += texture(uEmission, vUv).rgb;
   rgb += uGlow;
   frag = vec4(rgb, base.a);
@@ -152,14 +156,18 @@ GlesDevice::~GlesDevice() {
   destroyTexture(white_);
   destroyTexture(dot_);
   if (world_) glDeleteProgram(world_);
+  if (cutout_) glDeleteProgram(cutout_);
   if (flat_) glDeleteProgram(flat_);
 }
 
 std::optional<std::string> GlesDevice::init() {
   std::string log;
-  world_ = program(kWorldVertex, kWorldFragment, log);
+  const std::string solid = std::string("#version 300 es\n") + kWorldFragment;
+  const std::string cutout = std::string("#version 300 es\n#define CUTOUT 1\n") + kWorldFragment;
+  world_ = program(kWorldVertex, solid.c_str(), log);
+  cutout_ = program(kWorldVertex, cutout.c_str(), log);
   flat_ = program(kFlatVertex, kFlatFragment, log);
-  if (!world_ || !flat_) return "shaders: " + log;
+  if (!world_ || !cutout_ || !flat_) return "shaders: " + log;
   const std::uint8_t white[4] = {255, 255, 255, 255};
   white_ = createTexture(white, 1, 1, false);
   // A soft-edged disc for particles.
@@ -228,6 +236,12 @@ void GlesDevice::fill(PixelRect r, Color c) {
   quad(corners, uv, nullptr, c);
 }
 
+void GlesDevice::clearColor(Color c) {
+  float a = std::clamp(c.a, 0.0f, 1.0f);
+  glClearColor(c.r * a, c.g * a, c.b * a, 1);
+  glClear(GL_COLOR_BUFFER_BIT);
+}
+
 GlTexture GlesDevice::createTexture(const std::uint8_t* rgba, int width, int height, bool smooth) {
   GlTexture t;
   if (width <= 0 || height <= 0 || !rgba) return t;
@@ -241,6 +255,8 @@ GlTexture GlesDevice::createTexture(const std::uint8_t* rgba, int width, int hei
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
   t.width = width, t.height = height;
+  for (std::size_t i = 3; i < static_cast<std::size_t>(width) * height * 4; i += 4)
+    t.holes = t.holes || rgba[i] < 128, t.translucent = t.translucent || rgba[i] < 255;
   return t;
 }
 
@@ -279,20 +295,23 @@ void GlesDevice::beginWorld(PixelRect vp, const Mat4& viewProjection, bool lit, 
                             const std::vector<PointLight>& lights) {
   viewProjection_ = viewProjection;
   glViewport(vp.x, height_ - vp.y - vp.h, vp.w, vp.h);
-  glUseProgram(world_);
-  glUniform1i(loc(world_, "uMain"), 0);
-  glUniform1i(loc(world_, "uEmission"), 1);
   lit_ = lit;
-  glUniform3f(loc(world_, "uAmbient"), ambient.r, ambient.g, ambient.b);
   int n = std::min<int>(kMaxLights, static_cast<int>(lights.size()));
-  glUniform1i(loc(world_, "uLightCount"), n);
-  for (int i = 0; i < n; ++i) {
-    std::string k = "[" + std::to_string(i) + "]";
-    const PointLight& l = lights[static_cast<std::size_t>(i)];
-    glUniform3f(loc(world_, ("uLightPos" + k).c_str()), l.position.x, l.position.y, l.position.z);
-    glUniform3f(loc(world_, ("uLightColor" + k).c_str()), l.color.r, l.color.g, l.color.b);
-    glUniform1f(loc(world_, ("uLightRange" + k).c_str()), std::max(l.range, 1e-3f));
+  for (unsigned prog : {cutout_, world_}) {
+    glUseProgram(prog);
+    glUniform1i(loc(prog, "uMain"), 0);
+    glUniform1i(loc(prog, "uEmission"), 1);
+    glUniform3f(loc(prog, "uAmbient"), ambient.r, ambient.g, ambient.b);
+    glUniform1i(loc(prog, "uLightCount"), n);
+    for (int i = 0; i < n; ++i) {
+      std::string k = "[" + std::to_string(i) + "]";
+      const PointLight& l = lights[static_cast<std::size_t>(i)];
+      glUniform3f(loc(prog, ("uLightPos" + k).c_str()), l.position.x, l.position.y, l.position.z);
+      glUniform3f(loc(prog, ("uLightColor" + k).c_str()), l.color.r, l.color.g, l.color.b);
+      glUniform1f(loc(prog, ("uLightRange" + k).c_str()), std::max(l.range, 1e-3f));
+    }
   }
+  program_ = world_;
   glClear(GL_DEPTH_BUFFER_BIT);
 }
 
@@ -305,17 +324,23 @@ void GlesDevice::drawMesh(const MeshData& mesh, const Mat4& model, const Mat4& n
   } else {
     glDisable(GL_DEPTH_TEST);
   }
-  glUniform1i(loc(world_, "uCutout"), depthTest ? 1 : 0);
+  // Holes only where depth is written: without it a clear texel is simply blended away.
+  unsigned prog = depthTest && main && main->holes ? cutout_ : world_;
+  if (prog != program_) glUseProgram(program_ = prog);
+  // Solid things replace what is behind them: blending would read the frame for nothing.
+  bool solid = depthTest && color.a >= 1 && !(main && main->translucent);
+  if (solid) glDisable(GL_BLEND);
+  else glEnable(GL_BLEND);
   Mat4 mvp = viewProjection_ * model;
-  glUniformMatrix4fv(loc(world_, "uMvp"), 1, GL_FALSE, mvp.m);
-  glUniformMatrix4fv(loc(world_, "uModel"), 1, GL_FALSE, model.m);
-  glUniformMatrix4fv(loc(world_, "uNormal"), 1, GL_FALSE, normal.m);
-  glUniform4f(loc(world_, "uColor"), color.r, color.g, color.b, color.a);
-  glUniform1i(loc(world_, "uLit"), lit_ && shaded ? 1 : 0);
-  glUniform3f(loc(world_, "uGlow"), glow.r, glow.g, glow.b);
+  glUniformMatrix4fv(loc(prog, "uMvp"), 1, GL_FALSE, mvp.m);
+  glUniformMatrix4fv(loc(prog, "uModel"), 1, GL_FALSE, model.m);
+  glUniformMatrix4fv(loc(prog, "uNormal"), 1, GL_FALSE, normal.m);
+  glUniform4f(loc(prog, "uColor"), color.r, color.g, color.b, color.a);
+  glUniform1i(loc(prog, "uLit"), lit_ && shaded ? 1 : 0);
+  glUniform3f(loc(prog, "uGlow"), glow.r, glow.g, glow.b);
   glActiveTexture(GL_TEXTURE0);
   glBindTexture(GL_TEXTURE_2D, main && *main ? main->id : white_.id);
-  glUniform1i(loc(world_, "uHasEmission"), emission && *emission ? 1 : 0);
+  glUniform1i(loc(prog, "uHasEmission"), emission && *emission ? 1 : 0);
   glActiveTexture(GL_TEXTURE1);
   glBindTexture(GL_TEXTURE_2D, emission && *emission ? emission->id : white_.id);
   glActiveTexture(GL_TEXTURE0);
@@ -334,6 +359,8 @@ void GlesDevice::drawParticles(const std::vector<Vec3>& centres, float radius, C
       scratch_.insert(scratch_.end(), v, v + 8);
     }
   glDisable(GL_DEPTH_TEST);
+  glEnable(GL_BLEND);
+  if (program_ != world_) glUseProgram(program_ = world_);
   Mat4 identity;
   glUniformMatrix4fv(loc(world_, "uMvp"), 1, GL_FALSE, viewProjection_.m);
   glUniformMatrix4fv(loc(world_, "uModel"), 1, GL_FALSE, identity.m);
@@ -342,7 +369,6 @@ void GlesDevice::drawParticles(const std::vector<Vec3>& centres, float radius, C
   glUniform1i(loc(world_, "uHasEmission"), 0);
   glUniform3f(loc(world_, "uGlow"), 0, 0, 0);
   glUniform1i(loc(world_, "uLit"), 0);
-  glUniform1i(loc(world_, "uCutout"), 0);
   glActiveTexture(GL_TEXTURE0);
   glBindTexture(GL_TEXTURE_2D, dot_.id);
   glBindVertexArray(dotVao_);
@@ -355,11 +381,12 @@ void GlesDevice::drawParticles(const std::vector<Vec3>& centres, float radius, C
 
 void GlesDevice::endWorld() {
   glDisable(GL_DEPTH_TEST);
+  glEnable(GL_BLEND);
   glViewport(0, 0, width_, height_);
 }
 
 void GlesDevice::use2D() {
-  glUseProgram(flat_);
+  glUseProgram(program_ = flat_);
   glUniform2f(loc(flat_, "uScreen"), static_cast<float>(std::max(1, width_)), static_cast<float>(std::max(1, height_)));
   glUniform1i(loc(flat_, "uTex"), 0);
   glDisable(GL_DEPTH_TEST);

@@ -22,6 +22,8 @@ struct MeshData;
 struct GlTexture {
   unsigned id = 0;
   int width = 0, height = 0;
+  bool holes = false;        // some texels are see-through (alpha below one half)
+  bool translucent = false;  // some texels are not fully opaque
   explicit operator bool() const { return id != 0; }
 };
 
@@ -52,7 +54,10 @@ class GlesDevice {
   void beginFrame(int width, int height, Color clear);
   // Limits drawing to a rectangle (nullopt: the whole drawable).
   void scissor(std::optional<PixelRect> r);
-  void fill(PixelRect r, Color c);  // a plain rectangle, nothing else clipped or blended specially
+  void fill(PixelRect r, Color c);
+  // The area inside the scissor set to a colour, as if painted over black (a
+  // clear costs a software rasteriser far less than a covering quad).
+  void clearColor(Color c);  // a plain rectangle, nothing else clipped or blended specially
 
   GlTexture createTexture(const std::uint8_t* rgba, int width, int height, bool smooth = true);
   void destroyTexture(GlTexture& t);
@@ -85,7 +90,8 @@ class GlesDevice {
   void use2D();
 
   int width_ = 0, height_ = 0;
-  unsigned world_ = 0, flat_ = 0;  // programs
+  unsigned world_ = 0, cutout_ = 0, flat_ = 0;  // programs
+  unsigned program_ = 0;                       // the world program in use
   unsigned quadVao_ = 0, quadVbo_ = 0, dotVao_ = 0, dotVbo_ = 0;
   GlTexture white_, dot_;
   std::map<const MeshData*, GpuMesh> meshes_;

@@ -74,6 +74,77 @@ std::vector<std::string> scan(zbar_image_scanner_t* scanner, const cv::Mat& gray
   zbar_image_destroy(image);
   return out;
 }
+// Finders of about one size that lie within one code's reach of each other, taken
+// as one code's: the part of the frame such a code reaches from them (a code of a
+// few versions reaches four finder sides from a finder's centre at any rotation),
+// the groups with most finders first, at most `limit`.
+struct Neighbourhood {
+  cv::Rect box;
+  double module = 0;  // pixels, from the finders' size
+};
+std::vector<Neighbourhood> neighbourhoods(const std::vector<QrGridReader::Finder>& finders, cv::Size frame,
+                                          int limit = 4) {
+  constexpr double kReachSides = 4;
+  std::vector<std::vector<size_t>> groups;
+  std::vector<int> groupOf(finders.size(), -1);
+  for (size_t i = 0; i < finders.size(); ++i) {
+    if (groupOf[i] < 0) {
+      groupOf[i] = static_cast<int>(groups.size());
+      groups.push_back({i});
+    }
+    // A finder joins the group of the first one it matches, so a code's three chain up.
+    for (size_t j = i + 1; j < finders.size(); ++j) {
+      const auto& a = finders[i];
+      const auto& b = finders[j];
+      if (groupOf[j] >= 0 || std::max(a.side, b.side) > 2 * std::min(a.side, b.side)) continue;
+      if (cv::norm(a.centre - b.centre) > 5 * std::max(a.side, b.side)) continue;  // beyond a code's diagonal
+      groupOf[j] = groupOf[i];
+      groups[static_cast<size_t>(groupOf[i])].push_back(j);
+    }
+  }
+  std::stable_sort(groups.begin(), groups.end(), [](const auto& a, const auto& b) { return a.size() > b.size(); });
+  std::vector<Neighbourhood> out;
+  for (const auto& group : groups) {
+    if (static_cast<int>(out.size()) >= limit) break;
+    cv::Rect box(cv::Point(finders[group[0]].centre), cv::Size(1, 1));
+    double side = 0;
+    for (size_t k : group) {
+      box |= cv::Rect(cv::Point(finders[k].centre), cv::Size(1, 1));
+      side += finders[k].side / static_cast<double>(group.size());
+    }
+    int reach = static_cast<int>(kReachSides * side);
+    box = cv::Rect(box.x - reach, box.y - reach, box.width + 2 * reach, box.height + 2 * reach) &
+          cv::Rect(cv::Point(0, 0), frame);
+    if (box.width >= 8 && box.height >= 8) out.push_back({box, side / 7});
+  }
+  return out;
+}
+
+// A code of two or three pixels a module, softened by blur, reads once enlarged to
+// about eight pixels a module and sharpened again (an unsharp mask of the width
+// the enlargement spread one pixel to). Each binariser and each reader then reads
+// codes the others miss; error correction refuses what is not a code.
+std::vector<std::string> readEnlarged(const cv::Mat& part, double modulePixels, zbar_image_scanner_t* scanner) {
+  const double scale = std::clamp(8 / modulePixels, 2.0, 4.0);
+  cv::Mat big, soft;
+  cv::resize(part, big, cv::Size(), scale, scale, cv::INTER_CUBIC);
+  auto out = zxing(big, frameHints());
+  if (!out.empty()) return out;
+  ZXing::DecodeHints fixed = frameHints();
+  fixed.setBinarizer(ZXing::Binarizer::FixedThreshold);
+  cv::GaussianBlur(big, soft, cv::Size(0, 0), scale);
+  for (double amount : {1.5, 2.0}) {
+    cv::Mat sharp;
+    cv::addWeighted(big, 1 + amount, soft, -amount, 0, sharp);
+    for (const auto& hints : {frameHints(), fixed}) {
+      out = zxing(sharp, hints);
+      if (!out.empty()) return out;
+    }
+    out = scan(scanner, sharp);
+    if (!out.empty()) return out;
+  }
+  return {};
+}
 }  // namespace
 
 std::vector<std::string> QrScanner::zxingOnly(const cv::Mat& gray) const { return zxing(gray, frameHints()); }
@@ -92,24 +163,10 @@ std::vector<std::string> QrScanner::decode(const cv::Mat& frame) {
   // No finder square, no code that a second look could read: an empty frame stops here.
   auto finders = impl_->grid.finders(gray);
   if (finders.empty()) return {};
-  // A code of two or three pixels a module, softened by blur, binarises better
-  // enlarged: the finders' neighbourhood (as far as a code of a few versions reaches
-  // from any of them), three times, costs about what the whole frame twice would.
-  cv::Rect around(cv::Point(finders[0].centre), cv::Size(1, 1));
-  double side = 0;
-  for (const auto& f : finders) {
-    around |= cv::Rect(cv::Point(f.centre), cv::Size(1, 1));
-    side = std::max(side, f.side);
+  for (const auto& region : neighbourhoods(finders, gray.size())) {
+    out = readEnlarged(gray(region.box), region.module, impl_->scanner);
+    if (!out.empty()) return out;
   }
-  int reach = static_cast<int>(3 * side);
-  around = cv::Rect(around.x - reach, around.y - reach, around.width + 2 * reach, around.height + 2 * reach) &
-           cv::Rect(0, 0, gray.cols, gray.rows);
-  cv::Mat big;
-  cv::resize(gray(around), big, cv::Size(), 3, 3, cv::INTER_CUBIC);
-  out = zxing(big, frameHints());
-  if (!out.empty()) return out;
-  out = scan(impl_->scanner, gray);
-  if (!out.empty()) return out;
   // A covered finder square hides the code from both readers; redraw it from the other two.
   return impl_->grid.read(gray, finders, &QrScanner::readDrawn);
 }

@@ -1,9 +1,10 @@
 // QR decoding on camera frames (grey 8-bit). zxing-cpp reads first: it reads more
 // codes than zbar and in a fraction of zbar's time. A frame it cannot read is looked
 // at again only where a finder square shows (most frames show no code; they cost the
-// first pass and the finder search): zxing-cpp on the finders' neighbourhood enlarged
-// three times (small, soft codes), zbar (whose binariser reads some codes zxing-cpp misses), and the code
-// redrawn from two finder squares when the third is covered (QrGridReader).
+// first pass and the finder search): each group of finders' neighbourhood enlarged to
+// about eight pixels a module and sharpened, read by zxing-cpp with two binarisers and
+// by zbar (small, soft codes), then the code redrawn from two finder squares when the
+// third is covered (QrGridReader).
 //
 // Those second looks can take tens of milliseconds on a frame with an unreadable
 // code, too long for the frame of a live camera. With background decoding on (the

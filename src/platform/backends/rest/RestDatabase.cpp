@@ -108,6 +108,7 @@ RestDatabase::Answer RestDatabase::perform(const std::vector<std::string>& path,
   } else if (!r.answered) {
     a.error = std::move(r.error);
     a.status = 0;
+    a.unreachable = true;
   } else if (a.status < 200 || a.status > 299) {
     auto m = serverMessage(a.body);
     a.error = "the database answered HTTP " + std::to_string(a.status) + (m.empty() ? "" : ": " + m);
@@ -125,6 +126,7 @@ void RestDatabase::read(const std::vector<std::string>& path, std::function<void
     Answer a = perform(path, "GET", nullptr);
     if (!a.ok) {
       r.error = "database read failed: " + a.error;
+      r.unreachable = a.unreachable;
       r.snapshot = DataSnapshot(key, nullptr);
     } else {
       r = readAnswer(key, a.body, options_.maxAnswerBytes);
@@ -163,6 +165,7 @@ void RestDatabase::write(const std::vector<std::string>& path, json value, std::
       w.ok = true;
     } else {
       w.error = "database write failed: " + a.error;
+      w.unreachable = a.unreachable;
     }
     if (done) done(w);
   });

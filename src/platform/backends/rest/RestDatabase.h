@@ -54,6 +54,7 @@ class RestDatabase : public DatabaseBackend {
     long status = 0;
     std::string body;
     std::string error;
+    bool unreachable = false;  // no HTTP answer arrived
   };
   // Runs on the worker thread only.
   Answer perform(const std::vector<std::string>& path, const char* method, const std::string* body);

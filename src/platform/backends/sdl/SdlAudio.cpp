@@ -2,13 +2,13 @@
 
 #include <SDL2/SDL.h>
 #include <SDL2/SDL_mixer.h>
-#include <dlfcn.h>
 
 #include <algorithm>
 #include <cmath>
 
 #include "platform/services/Log.h"
 #include "platform/backends/sdl/AssetPaths.h"
+#include "platform/backends/sdl/QuietAlsa.h"
 
 namespace horror {
 
@@ -22,21 +22,6 @@ SdlAudio::~SdlAudio() {
   Mix_CloseAudio();
   SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }
-
-namespace {
-extern "C" void quietAlsa(const char*, int, const char*, int, const char*, ...) {}
-
-// ALSA prints its own lines on stderr for every device it cannot open (a machine
-// without a sound card gives a dozen); SDL loads it by name, so the same library
-// is reached here and told to keep quiet. Without ALSA there is nothing to do.
-void silenceAlsa() {
-  using Handler = void (*)(const char*, int, const char*, int, const char*, ...);
-  void* alsa = dlopen("libasound.so.2", RTLD_NOW | RTLD_NOLOAD);
-  if (!alsa) alsa = dlopen("libasound.so.2", RTLD_NOW);
-  if (!alsa) return;
-  if (auto set = reinterpret_cast<int (*)(Handler)>(dlsym(alsa, "snd_lib_error_set_handler"))) set(quietAlsa);
-}
-}  // namespace
 
 bool SdlAudio::open() {
   if (open_) return true;

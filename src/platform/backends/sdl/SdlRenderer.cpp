@@ -10,6 +10,7 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/components/Camera.h"
 #include "platform/core/Engine.h"
 #include "platform/core/GameObject.h"
 #include "platform/services/Log.h"
@@ -116,7 +117,8 @@ void SdlRenderer::draw(Engine& engine, const CanvasView& view, const Overlay* ov
 
 void SdlRenderer::drawWorld(Engine& engine) {
   WorldFrame f = WorldFrame::of(engine);
-  fill({0, 0, kCanvasWidth, kCanvasHeight}, f.view.background);
+  gl_.clearColor(f.background);  // inside the canvas's scissor
+  if (!f.camera) return;
   // A scene without lights shows its colours as they are; with lights, a dim
   // ambient and each light's reach (the bulb of the escape room).
   std::vector<PointLight> lights;
@@ -125,11 +127,11 @@ void SdlRenderer::drawWorld(Engine& engine) {
       lights.push_back({l.position, {l.color.r * l.intensity * kLightGain, l.color.g * l.intensity * kLightGain,
                                      l.color.b * l.intensity * kLightGain, 1},
                         l.range});
-  gl_.beginWorld(*clip_, f.view.viewProjection, !f.lights.empty(), kAmbient, lights);
+  gl_.beginWorld(*clip_, f.viewProjection, !f.lights.empty(), kAmbient, lights);
   const MeshData* cube = primitiveMesh("cube");
   const MeshData* quad = primitiveMesh("quad");
   // Nearest first: the depth test then skips what they hide (cheap on a software rasteriser).
-  Vec3 eye = f.view.eye;
+  Vec3 eye = f.eye;
   std::stable_sort(f.meshes.begin(), f.meshes.end(), [&](const MeshDraw& a, const MeshDraw& b) {
     auto dist = [&](const MeshDraw& m) {
       Vec3 d = Vec3{m.model.at(0, 3), m.model.at(1, 3), m.model.at(2, 3)} - eye;
@@ -159,13 +161,13 @@ void SdlRenderer::drawWorld(Engine& engine) {
   }
   for (auto& p : f.particles) {
     gl_.drawParticles(p.positions, p.radius, p.color);
-    float x0 = kCanvasWidth, y0 = kCanvasHeight, x1 = 0, y1 = 0;
+    // The particles lie in their spawner's plane: the box around them stands for them all.
+    Vec3 lo = p.positions.front(), hi = lo;
     for (Vec3 c : p.positions)
-      if (auto at = f.view.toCanvas(c))
-        x0 = std::min(x0, at->x), y0 = std::min(y0, at->y), x1 = std::max(x1, at->x), y1 = std::max(y1, at->y);
-    if (x1 >= x0 && y1 >= y0)
-      list_.add(DrawItem::of("Particles", p.object->path(), std::to_string(p.positions.size()),
-                             {x0, y0, x1 - x0, y1 - y0}, p.color));
+      lo = {std::min(lo.x, c.x), std::min(lo.y, c.y), lo.z}, hi = {std::max(hi.x, c.x), std::max(hi.y, c.y), hi.z};
+    const Vec3 box[4] = {lo, {hi.x, lo.y, lo.z}, hi, {lo.x, hi.y, lo.z}};
+    if (auto r = f.camera->canvasBounds(box))
+      list_.add(DrawItem::of("Particles", p.object->path(), std::to_string(p.positions.size()), *r, p.color));
   }
   gl_.endWorld();
   gl_.scissor(clip_);

@@ -142,6 +142,7 @@ bool CourseServer::start(std::string& err) {
     writeLog("course server: " + method + " " + logPath(path) + " " + std::to_string(status));
   };
   auto http = std::make_unique<HttpServer>(config_.limits, std::move(handlers));
+  if (!config_.tlsCert.empty() && !http->useTls(config_.tlsCert, config_.tlsKey, err)) return false;
   if (!http->start(config_.bindAddress, config_.port, err)) return false;
   http_ = std::move(http);
   return true;

@@ -75,6 +75,7 @@ class CourseServer {
     std::string staticFolder{};              // empty: no files served
     std::size_t bodyLimit = 16u << 20;       // bytes; larger bodies answer 413
     HttpServer::Limits limits{};             // connections, deadlines, threads
+    std::string tlsCert{}, tlsKey{};         // PEM files: both set serves HTTPS only
     // Receives the request log lines; unset writes them to stderr.
     std::function<void(std::string_view)> log{};
     // Receives failures (a write that could not be saved); unset writes them to stderr.

@@ -4,11 +4,14 @@
 #include <limits>
 #include <mutex>
 #include <thread>
+#include <type_traits>
 #include <unordered_map>
 
 #include <boost/asio.hpp>
+#include <boost/asio/ssl.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
+#include <boost/beast/ssl.hpp>
 #include <nlohmann/json.hpp>
 
 #include "platform/core/BoundedJson.h"
@@ -157,7 +160,6 @@ std::multimap<std::string, std::string> parseQuery(std::string_view q) {
   return out;
 }
 
-class Session;
 }  // namespace
 
 struct HttpServer::Impl {
@@ -202,6 +204,7 @@ struct HttpServer::Impl {
   std::unordered_map<std::string, std::size_t> perClient;
   std::size_t connections = 0;
   std::size_t next = 0;  // used by the accepting loop only
+  std::optional<net::ssl::context> tls;  // set: every connection is TLS
   // Declared after the members above so that they go first: their handlers own the
   // sessions, whose destructors still use those members. The acceptor and its
   // retry timer live on the first loop and go before it.
@@ -212,23 +215,40 @@ struct HttpServer::Impl {
 
 namespace {
 
-class Session : public std::enable_shared_from_this<Session> {
+// One connection, on a plain TCP stream or on TLS over one (Stream).
+template <class Stream>
+class Session : public std::enable_shared_from_this<Session<Stream>> {
  public:
-  Session(tcp::socket socket, HttpServer::Impl* server, std::string client)
-      : stream_(std::move(socket)), server_(server), client_(std::move(client)) {}
+  template <class... StreamArgs>
+  Session(HttpServer::Impl* server, std::string client, StreamArgs&&... stream)
+      : stream_(std::forward<StreamArgs>(stream)...), server_(server), client_(std::move(client)) {}
   ~Session() { server_->leave(countedForClient_ ? &client_ : nullptr, true); }
 
   void start() {
-    net::dispatch(stream_.get_executor(), [self = shared_from_this()] { self->waitForRequest(); });
+    net::dispatch(stream_.get_executor(), [self = this->shared_from_this()] {
+      if constexpr (kTls) {
+        // The handshake is part of the first request: the same deadline holds it.
+        self->tcp().expires_after(self->limits().requestDeadline);
+        self->stream_.async_handshake(net::ssl::stream_base::server, [self](beast::error_code ec) {
+          if (ec) return self->close();
+          self->waitForRequest();
+        });
+      } else {
+        self->waitForRequest();
+      }
+    });
   }
 
  private:
+  static constexpr bool kTls = !std::is_same_v<Stream, beast::tcp_stream>;
+  using std::enable_shared_from_this<Session<Stream>>::shared_from_this;
   const HttpServer::Limits& limits() const { return server_->limits; }
+  beast::tcp_stream& tcp() { return beast::get_lowest_layer(stream_); }
 
   // Idle until the next request's first byte; from then on its deadline runs.
   void waitForRequest() {
     if (buffer_.size() > 0) return readHeader();
-    stream_.expires_after(limits().idleTimeout);
+    tcp().expires_after(limits().idleTimeout);
     stream_.async_read_some(buffer_.prepare(4096), [self = shared_from_this()](beast::error_code ec, std::size_t n) {
       if (ec) return self->close();
       self->buffer_.commit(n);
@@ -238,7 +258,7 @@ class Session : public std::enable_shared_from_this<Session> {
 
   void readHeader() {
     // One expiry for the header and the body: it is a point in time, not a gap between bytes.
-    stream_.expires_after(limits().requestDeadline);
+    tcp().expires_after(limits().requestDeadline);
     head_.emplace();
     head_->header_limit(static_cast<std::uint32_t>(limits().headerLimit));
     head_->body_limit(std::numeric_limits<std::uint64_t>::max());  // the route's limit is applied below
@@ -306,7 +326,7 @@ class Session : public std::enable_shared_from_this<Session> {
         ec == net::error::eof || ec == net::error::connection_reset)
       return close();
     if (ec) return fail(400, "malformed request");
-    stream_.expires_never();
+    tcp().expires_never();
     auto& req = body_->get();
     ServerRequest r;
     r.method = method_;
@@ -352,7 +372,7 @@ class Session : public std::enable_shared_from_this<Session> {
     res_->keep_alive(!closing_);
     res_->prepare_payload();
     if (server_->handlers.answered) server_->handlers.answered(method_, path_, response.status);
-    stream_.expires_after(limits().writeTimeout);
+    tcp().expires_after(limits().writeTimeout);
     http::async_write(stream_, *res_, [self = shared_from_this(), closing](beast::error_code ec, std::size_t) {
       self->res_.reset();
       self->body_.reset();
@@ -367,9 +387,9 @@ class Session : public std::enable_shared_from_this<Session> {
   // client see the answer instead of a reset connection.
   void drainThenClose() {
     beast::error_code ignored;
-    stream_.socket().shutdown(tcp::socket::shutdown_send, ignored);
+    tcp().socket().shutdown(tcp::socket::shutdown_send, ignored);
     buffer_.consume(buffer_.size());
-    stream_.expires_after(std::chrono::seconds(2));
+    tcp().expires_after(std::chrono::seconds(2));
     drain();
   }
   void drain() {
@@ -381,11 +401,11 @@ class Session : public std::enable_shared_from_this<Session> {
 
   void close() {
     beast::error_code ignored;
-    stream_.socket().shutdown(tcp::socket::shutdown_both, ignored);
-    stream_.socket().close(ignored);
+    tcp().socket().shutdown(tcp::socket::shutdown_both, ignored);
+    tcp().socket().close(ignored);
   }
 
-  beast::tcp_stream stream_;
+  Stream stream_;
   HttpServer::Impl* server_;
   std::string client_;
   beast::flat_buffer buffer_{64 * 1024};
@@ -420,7 +440,11 @@ void HttpServer::Impl::accept() {
                               : peer.address().to_string();
     if (admitClient(address)) {
       socket.set_option(tcp::no_delay(true), ignored);  // small answers must not wait for delayed ACKs
-      std::make_shared<Session>(std::move(socket), this, std::move(address))->start();
+      if (tls)
+        std::make_shared<Session<beast::ssl_stream<beast::tcp_stream>>>(this, std::move(address), std::move(socket), *tls)
+            ->start();
+      else
+        std::make_shared<Session<beast::tcp_stream>>(this, std::move(address), std::move(socket))->start();
     } else {
       socket.close(ignored);
     }
@@ -432,6 +456,26 @@ HttpServer::HttpServer(Limits limits, Handlers handlers)
     : impl_(std::make_shared<Impl>(limits, std::move(handlers))) {}
 
 HttpServer::~HttpServer() { stop(); }
+
+bool HttpServer::useTls(const std::string& certFile, const std::string& keyFile, std::string& error) {
+  net::ssl::context ctx(net::ssl::context::tls_server);
+  ctx.set_options(net::ssl::context::default_workarounds | net::ssl::context::no_sslv2 | net::ssl::context::no_sslv3 |
+                  net::ssl::context::no_tlsv1 | net::ssl::context::no_tlsv1_1 | net::ssl::context::single_dh_use);
+  beast::error_code ec;
+  ctx.use_certificate_chain_file(certFile, ec);
+  if (ec) {
+    error = "cannot read the TLS certificate " + certFile + ": " + ec.message();
+    return false;
+  }
+  // OpenSSL checks here that the key is the certificate's ("key values mismatch").
+  ctx.use_private_key_file(keyFile, net::ssl::context::pem, ec);
+  if (ec) {
+    error = "cannot use the TLS key " + keyFile + " with the certificate " + certFile + ": " + ec.message();
+    return false;
+  }
+  impl_->tls.emplace(std::move(ctx));
+  return true;
+}
 
 bool HttpServer::start(const std::string& address, int port, std::string& error) {
   auto& i = *impl_;

@@ -18,6 +18,7 @@
 // Errors of this layer answer {"error": "..."} and close the connection.
 //
 //   HttpServer http(limits, {.admit = ..., .handle = ..., .answered = ...});
+//   http.useTls("cert.pem", "key.pem", error);     // optional: HTTPS
 //   if (!http.start("127.0.0.1", 0, error)) ...;   // http.port() is the bound port
 //   http.stop();
 #pragma once
@@ -92,6 +93,9 @@ class HttpServer {
   HttpServer(const HttpServer&) = delete;
   HttpServer& operator=(const HttpServer&) = delete;
 
+  // Serves HTTPS from now on: the certificate chain and its private key, PEM files.
+  // False with `error` set when either cannot be read or they do not match. Before start().
+  bool useTls(const std::string& certFile, const std::string& keyFile, std::string& error);
   // Binds and serves on the loop threads; false with `error` set when the address
   // cannot be bound.
   bool start(const std::string& address, int port, std::string& error);

@@ -154,6 +154,29 @@ TEST(QrScanner, DecodesTheFiveTagCodes) {
   EXPECT_EQ(qr.poll(), std::vector<std::string>{"Tag_05"});
 }
 
+TEST(QrScanner, ReadsSmallBlurredCodes) {
+  // Codes of two and a half to three pixels a module under a blur of over a pixel:
+  // zxing-cpp on the frame reads none of them, the enlarged and sharpened second look must.
+  struct View {
+    double scale, tilt, roll, blur, noise, light;
+  };
+  const View views[] = {{0.19, 32, 273, 1.38, 6.3, 0.83}, {0.15, 22, 90, 1.08, 2.9, 0.99}, {0.17, 33, 353, 1.23, 3.1, 0.91}};
+  SyntheticView sv;
+  QrScanner qr;
+  SeededRandom rnd(21);
+  int firstPass = 0;
+  for (const View& v : views) {
+    ViewConditions c;
+    c.scale = v.scale, c.tiltDeg = v.tilt, c.tiltAxisDeg = 40, c.rollDeg = v.roll, c.blurSigma = v.blur,
+    c.noiseSigma = v.noise, c.brightness = v.light;
+    cv::Mat frame = sv.render(makeQrPicture("Tag_04"), sv.background(rnd), c, rnd).frame, gray;
+    cv::cvtColor(frame, gray, cv::COLOR_BGR2GRAY);
+    firstPass += !qr.zxingOnly(gray).empty();
+    EXPECT_EQ(qr.decode(gray), std::vector<std::string>{"Tag_04"}) << "scale " << v.scale << ", blur " << v.blur;
+  }
+  EXPECT_EQ(firstPass, 0);  // else the set would not test the second look
+}
+
 TEST(QrScanner, DecodesInTheBackground) {
   SyntheticView sv;
   QrScanner qr;

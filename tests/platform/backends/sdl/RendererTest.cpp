@@ -101,6 +101,21 @@ TEST_F(RendererTest, PourParticlesAreDrawnInTheirColour) {
   EXPECT_GE(yellow, 15);  // a few may be covered by another's soft edge
 }
 
+TEST_F(RendererTest, WithoutAMainCameraNoWorldIsDrawnOnlyTheCanvas) {
+  load("RenderWorld");
+  GameObject* camera = engine_->find("Main Camera");
+  ASSERT_NE(camera, nullptr);
+  camera->setActive(false);
+  frames(1);
+  auto p = window_->grab();
+  // Where the red sprite was: black, as the frame was cleared; nothing is listed either.
+  EXPECT_TRUE(near(p.at(worldToCanvas(0.5f, 0), window_->view()), {0, 0, 0, 1}));
+  for (const char* kind : {"Sprite", "Mesh", "Particles"}) EXPECT_TRUE(window_->drawList().find(kind).empty()) << kind;
+  camera->setActive(true);
+  frames(1);
+  EXPECT_EQ(window_->drawList().find("Sprite").size(), 6u);
+}
+
 TEST_F(RendererTest, TheLaptopIsVisibleInTheEscapeRoomAndLightsUp) {
   open(gameScenes());
   if (IsSkipped()) return;

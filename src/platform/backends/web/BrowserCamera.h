@@ -1,0 +1,51 @@
+// The phone's rear camera in the browser: getUserMedia (facingMode "environment"), a
+// hidden <video> playing the stream, and its newest frame read back as grey pixels
+// (at most 640 px wide, the size the native camera system decodes at). The stream runs
+// while someone wants it (the QR scene scanning, the torch on) and stops when no one
+// does, so the phone's camera light goes out when the game does not look.
+//
+// A refused permission or a browser without a camera gives one notice to the player
+// and one log line; the game goes on without frames, as natively when a camera source
+// fails. The torch goes through the video track's "torch" constraint where the phone's
+// camera has one; elsewhere setting it writes one log line.
+//
+// installBrowserCamera() makes the camera the engine's QrReader (zbar on its frames,
+// BrowserQrReader) and its ArTracker (BrowserTagTracker: the tag tracker is not in the
+// web build, so its scene tells the player to use the tags' QR codes).
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "platform/core/Engine.h"
+
+namespace horror {
+
+struct GreyFrame {
+  int width = 0, height = 0;
+  std::vector<std::uint8_t> pixels;  // width * height, row by row
+};
+
+class BrowserCamera {
+ public:
+  enum class User { Scanner = 1, Torch = 2 };
+  BrowserCamera() = default;
+  ~BrowserCamera();
+  BrowserCamera(const BrowserCamera&) = delete;
+  BrowserCamera& operator=(const BrowserCamera&) = delete;
+
+  // Starts the stream when the first user wants it, stops it when the last one leaves.
+  void want(User user, bool on);
+  bool running() const { return users_ != 0; }
+  // The newest frame, when the video has shown one since the last call.
+  bool grab(GreyFrame& frame);
+  void setTorch(bool on);
+
+ private:
+  unsigned users_ = 0;
+};
+
+void installBrowserCamera(Engine& engine);
+
+}  // namespace horror
