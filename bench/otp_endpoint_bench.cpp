@@ -53,7 +53,7 @@ struct Fixture {
     // remembered for one second.
     opts.maxWrongPerWindow = INT_MAX;
     opts.throttleWindowSeconds = 1;
-    endpoint = std::make_unique<OtpEndpoint>(OtpSecrets::developmentDefault(), log, opts);
+    endpoint = std::make_unique<OtpEndpoint>(*OtpSecrets::parse("tarem = KRSXG5DJNZTSA5DBOJSW2IDUMVZXI4ZA"), log, opts);  // a test-only secret
     endpoint->mount(otp.server);
     otp.start();
     bare.server.Post(R"(/([^/]+)/horror_otp_player\.php)", [](const httplib::Request&, httplib::Response& res) {

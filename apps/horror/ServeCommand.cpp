@@ -14,8 +14,10 @@
 // where <base> is the path of the setting `operator_base_url` (normally "/"). The
 // per-venue secrets come from --otp-secrets FILE, else the setting
 // `otp_secrets_file`, else the setting `otp_secret` (the same `venue = BASE32`
-// text), else the environment variable HORROR_OTP_SECRETS, else the public
-// development secret of the venue "tarem". Secrets are never logged. The setting
+// text), else the environment variable HORROR_OTP_SECRETS, else a secret of the
+// players' venue "tarem" that the server made at its first start and keeps in
+// DIR/otp-secrets (readable by the owner only; the operator's phone fetches the
+// codes, so no one needs to know it). Secrets are never logged. The setting
 // `otp_display_clients` (addresses separated by commas) limits further who may fetch
 // the current code: only the operator may (the server token; with none set, anyone
 // on a loopback bind and no one elsewhere).
@@ -30,9 +32,12 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdint>
+#include <cstdlib>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iostream>
 #include <optional>
 #include <sstream>
@@ -43,6 +48,8 @@
 #include "platform/services/Log.h"
 #include "platform/services/Settings.h"
 #include "platform/backends/otp/OtpEndpoint.h"
+#include "platform/backends/otp/OtpSecrets.h"
+#include "platform/backends/otp/Totp.h"
 #include "platform/backends/server/CourseServer.h"
 #include "platform/backends/server/OperatorPage.h"
 #include "platform/backends/server/RequestLog.h"
@@ -90,16 +97,6 @@ std::vector<std::string> splitList(const std::string& text) {
   return out;
 }
 
-std::optional<OtpSecrets> loadSecrets(const ServeOptions& o, const Settings& settings, Log& log, std::string& error) {
-  std::string file = o.otpSecrets.empty() ? settings.get("otp_secrets_file") : o.otpSecrets;
-  if (file.empty() && !settings.get("otp_secret").empty()) {
-    auto s = OtpSecrets::parse(settings.get("otp_secret"), &error);
-    if (s) log.write("otp secrets: " + std::to_string(s->venues().size()) + " venue(s) from the setting otp_secret");
-    return s;
-  }
-  return OtpSecrets::load(file, log, &error);
-}
-
 // Writes the seed as the first state of a new database file, as every later write
 // is written: readable by the owner only, flushed, then renamed into place.
 bool seedNewFile(const std::string& file, const Settings& settings, std::string& error) {
@@ -109,36 +106,28 @@ bool seedNewFile(const std::string& file, const Settings& settings, std::string&
   return DatabaseTree::saveFile(file, *seed, error);
 }
 
-// The write token of a server on the venue network that was given none: read from
-// `file`, or made (32 random bytes, hex) and kept there, readable by the owner only.
-// `made` tells whether it was made now.
-std::optional<std::string> venueToken(const std::string& file, bool& made, std::string& error) {
+// A secret the server makes for itself when it was given none: the text of `file`,
+// or `make`'s text kept there (created exclusively, readable by the owner only,
+// flushed). `made` tells whether it was made now.
+std::optional<std::string> keptSecret(const std::string& file, const std::function<std::string()>& make, bool& made,
+                                      std::string& error) {
   made = false;
   if (std::ifstream in(file); in) {
-    std::string token;
-    std::getline(in, token);
-    if (token.size() >= 32) return token;
-    error = file + " does not hold a token: remove it to have a new one made";
-    return std::nullopt;
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
   }
-  unsigned char bytes[32];
-  if (RAND_bytes(bytes, sizeof bytes) != 1) {
-    error = "no random bytes for a token";
+  const std::string text = make();
+  if (text.empty()) {
+    error = "no random bytes for " + file;
     return std::nullopt;
-  }
-  static const char* hex = "0123456789abcdef";
-  std::string token;
-  for (unsigned char b : bytes) {
-    token += hex[b >> 4];
-    token += hex[b & 15];
   }
   int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
   if (fd < 0) {
     error = file + ": cannot be created";
     return std::nullopt;
   }
-  std::string line = token + "\n";
-  bool written = ::write(fd, line.data(), line.size()) == static_cast<ssize_t>(line.size()) && ::fsync(fd) == 0;
+  bool written = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size()) && ::fsync(fd) == 0;
   ::close(fd);
   if (!written) {
     ::unlink(file.c_str());
@@ -146,7 +135,57 @@ std::optional<std::string> venueToken(const std::string& file, bool& made, std::
     return std::nullopt;
   }
   made = true;
-  return token;
+  return text;
+}
+
+// `n` random bytes, empty when the system has none to give.
+std::vector<std::uint8_t> randomBytes(std::size_t n) {
+  std::vector<std::uint8_t> bytes(n);
+  if (RAND_bytes(bytes.data(), static_cast<int>(n)) != 1) bytes.clear();
+  return bytes;
+}
+
+// The write token of a server on the venue network that was given none (32 random
+// bytes, hex), kept in `file`.
+std::optional<std::string> venueToken(const std::string& file, bool& made, std::string& error) {
+  auto text = keptSecret(file, [] {
+    static const char* hex = "0123456789abcdef";
+    std::string token;
+    for (std::uint8_t b : randomBytes(32)) {
+      token += hex[b >> 4];
+      token += hex[b & 15];
+    }
+    return token.empty() ? token : token + "\n";
+  }, made, error);
+  if (!text) return std::nullopt;
+  std::string token = text->substr(0, text->find('\n'));
+  if (token.size() >= 32) return token;
+  error = file + " does not hold a token: remove it to have a new one made";
+  return std::nullopt;
+}
+
+std::optional<OtpSecrets> loadSecrets(const ServeOptions& o, const Settings& settings, const std::string& dir, Log& log,
+                                      std::string& error) {
+  std::string file = o.otpSecrets.empty() ? settings.get("otp_secrets_file") : o.otpSecrets;
+  if (file.empty() && !settings.get("otp_secret").empty()) {
+    auto s = OtpSecrets::parse(settings.get("otp_secret"), &error);
+    if (s) log.write("otp secrets: " + std::to_string(s->venues().size()) + " venue(s) from the setting otp_secret");
+    return s;
+  }
+  const char* env = std::getenv(OtpSecrets::kEnvironmentVariable);
+  if (!file.empty() || (env && *env)) return OtpSecrets::load(file, log, &error);
+  const std::string kept = dir + "/otp-secrets";
+  bool made = false;
+  auto text = keptSecret(kept, [] {
+    const auto key = randomBytes(20);
+    return key.empty() ? std::string() : std::string(OtpSecrets::kPlayersVenue) + " = " + Totp::encodeBase32(key) + "\n";
+  }, made, error);
+  if (!text) return std::nullopt;
+  auto s = OtpSecrets::parse(*text, &error);
+  if (!s) error = kept + ": " + error;
+  else log.write("otp secrets: " + std::to_string(s->venues().size()) + " venue(s) from " + kept +
+                 (made ? " (made now)" : ""));
+  return s;
 }
 
 // POST <base>/<venue>/horror_otp_player.php, answered by the endpoint.
@@ -188,7 +227,7 @@ int serve(const ServeOptions& o) {
     made += made.empty() ? "; a new database with the sample course" : " and database with the sample course";
 
   auto otpLog = std::make_shared<Log>();
-  auto secrets = loadSecrets(o, settings, *otpLog, error);
+  auto secrets = loadSecrets(o, settings, dir, *otpLog, error);
   if (!secrets) {
     std::cerr << "horror serve: one-time-code secrets: " << error << "\n";
     return 2;

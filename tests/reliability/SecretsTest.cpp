@@ -7,17 +7,24 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+
+#include <httplib.h>
 
 #include "support/HorrorProcess.h"
 #include "Figures.h"
 #include "course/CourseSeed.h"
 #include "platform/services/Database.h"
+#include "platform/backends/otp/OtpSecrets.h"
+#include "platform/backends/otp/Totp.h"
 
 namespace horror::test {
 namespace {
@@ -197,6 +204,50 @@ TEST(Secrets, NoSecretInLogsArgumentsOrTheLocalStore) {
                std::to_string(scripts) + " scripts, " + std::to_string(lines) + " log lines, " + std::to_string(leaks) +
                    " leaks",
                "0 leaks");
+}
+
+// No one-time-code secret is built in: a server given none makes a random one for
+// the players' venue, keeps it owner-only, never prints it, and keeps it across
+// restarts. The display answers the code an authenticator computes from it.
+TEST(Secrets, AServerGivenNoOneTimeCodeSecretMakesItsOwn) {
+  const fs::path dir = fs::temp_directory_path() / ("horror-otp-made-" + std::to_string(getpid()));
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  const char* env = std::getenv(OtpSecrets::kEnvironmentVariable);
+  const std::string saved = env ? env : "";
+  unsetenv(OtpSecrets::kEnvironmentVariable);
+  const fs::path log = dir / "serve.log";
+  std::string printed, secret;
+  for (int start = 0; start < 2; ++start) {
+    ServeProcess serve(dir, {}, log.string());
+    ASSERT_GT(serve.port(), 0);
+    struct stat st {};
+    ASSERT_EQ(stat((dir / "otp-secrets").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    auto secrets = OtpSecrets::loadFile((dir / "otp-secrets").string());
+    ASSERT_TRUE(secrets);
+    ASSERT_EQ(secrets->venues(), std::vector<std::string>{"tarem"});
+    const std::string text = slurp(dir / "otp-secrets");
+    const std::string kept = text.substr(text.find("= ") + 2, text.find('\n') - text.find("= ") - 2);  // "tarem = KEY\n"
+    if (start == 0) secret = kept;
+    EXPECT_EQ(kept, secret) << "a restart made a new secret";
+
+    httplib::Client client("127.0.0.1", serve.port());
+    const auto before = std::time(nullptr);
+    auto shown = client.Post("/tarem/horror_otp_player.php", httplib::MultipartFormDataItems{{"", "SECRET_CODE", "", ""}});
+    const auto after = std::time(nullptr);
+    ASSERT_TRUE(shown);
+    ASSERT_EQ(shown->status, 200) << shown->body;
+    const auto totp = Totp::fromBase32(secret);
+    ASSERT_TRUE(totp);
+    EXPECT_TRUE(shown->body == totp->codeAt(before) || shown->body == totp->codeAt(after)) << "not the kept secret's code";
+    printed += serve.stop(SIGTERM);
+  }
+  printed += slurp(log);
+  EXPECT_NE(printed.find("otp-secrets"), std::string::npos) << "the server should say where its secret is kept";
+  EXPECT_EQ(printed.find(secret), std::string::npos) << "the secret was printed";
+  if (!saved.empty()) setenv(OtpSecrets::kEnvironmentVariable, saved.c_str(), 1);
+  fs::remove_all(dir);
 }
 
 }  // namespace

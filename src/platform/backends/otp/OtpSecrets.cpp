@@ -44,12 +44,6 @@ std::vector<std::string> OtpSecrets::venues() const {
   return out;
 }
 
-OtpSecrets OtpSecrets::developmentDefault() {
-  OtpSecrets s;
-  s.set(kDevelopmentVenue, *Totp::decodeBase32(kDevelopmentSecret));
-  return s;
-}
-
 std::optional<OtpSecrets> OtpSecrets::parse(std::string_view text, std::string* error) {
   OtpSecrets out;
   int lineNo = 0;
@@ -102,9 +96,8 @@ std::optional<OtpSecrets> OtpSecrets::load(const std::string& file, Log& log, st
                      kEnvironmentVariable);
     return s;
   }
-  log.write("otp secrets: using the public development secret for venue \"tarem\"; set HORROR_OTP_SECRETS or a "
-            "secrets file for any real deployment");
-  return developmentDefault();
+  if (error) *error = std::string("no secrets file and no ") + kEnvironmentVariable;
+  return std::nullopt;
 }
 
 }  // namespace horror

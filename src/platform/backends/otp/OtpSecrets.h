@@ -6,10 +6,7 @@
 // entries): one `venue = BASE32SECRET` per entry, '#' starts a comment line.
 // The secret is the base32 text `oathtool --totp -b` takes.
 //
-// Development default: when neither a file nor HORROR_OTP_SECRETS is given, the
-// single venue "tarem" gets the secret kDevelopmentSecret below. It is public
-// (it is in this repository) and only for local development and tests; every
-// deployment sets its own secrets.
+// No secret is built in: a server given none makes its own (see `horror serve`).
 #pragma once
 
 #include <cstdint>
@@ -26,15 +23,14 @@ class Log;
 class OtpSecrets {
  public:
   static constexpr const char* kEnvironmentVariable = "HORROR_OTP_SECRETS";
-  static constexpr const char* kDevelopmentVenue = "tarem";
-  static constexpr const char* kDevelopmentSecret = "HORRORDEVELOPMENTTAREMOTPSECRET2";  // base32, 20 bytes
+  // The players' endpoint lies in this venue's folder.
+  static constexpr const char* kPlayersVenue = "tarem";
 
-  static OtpSecrets developmentDefault();
   // nullopt with a reason naming the line (never its secret) on bad input.
   static std::optional<OtpSecrets> parse(std::string_view text, std::string* error = nullptr);
   static std::optional<OtpSecrets> loadFile(const std::string& path, std::string* error = nullptr);
-  // `file` when not empty, else the environment variable when set, else the
-  // development default. Logs which source was used, never a secret.
+  // `file` when not empty, else the environment variable when set, else nullopt
+  // with `error` saying neither was given. Logs which source was used, never a secret.
   static std::optional<OtpSecrets> load(const std::string& file, Log& log, std::string* error = nullptr);
 
   // Venue folder names: 1 to 64 of A-Z a-z 0-9 '_' '-'.

@@ -15,6 +15,23 @@ Totp::Totp(std::vector<std::uint8_t> key, TotpOptions options) : key_(std::move(
   options_.tolerance = std::max(0, options_.tolerance);
 }
 
+std::string Totp::encodeBase32(const std::vector<std::uint8_t>& bytes) {
+  static constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZ234567";
+  std::string out;
+  std::uint32_t buffer = 0;
+  int bits = 0;
+  for (std::uint8_t b : bytes) {
+    buffer = (buffer << 8) | b;
+    bits += 8;
+    while (bits >= 5) {
+      bits -= 5;
+      out += kAlphabet[(buffer >> bits) & 31];
+    }
+  }
+  if (bits > 0) out += kAlphabet[(buffer << (5 - bits)) & 31];
+  return out;
+}
+
 std::optional<std::vector<std::uint8_t>> Totp::decodeBase32(std::string_view text) {
   std::vector<std::uint8_t> out;
   std::uint32_t buffer = 0;

@@ -24,6 +24,8 @@ class Totp {
   // dashes and '=' padding ignored. nullopt when it is not valid base32 or empty.
   static std::optional<Totp> fromBase32(std::string_view secret, TotpOptions options = {});
   static std::optional<std::vector<std::uint8_t>> decodeBase32(std::string_view text);
+  // RFC 4648 base32 without padding, upper case (what decodeBase32 and oathtool read).
+  static std::string encodeBase32(const std::vector<std::uint8_t>& bytes);
 
   std::int64_t stepAt(std::int64_t unixSeconds) const;
   std::string codeForStep(std::int64_t step) const;  // zero-padded to `digits`

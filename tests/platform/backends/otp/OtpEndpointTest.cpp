@@ -17,6 +17,7 @@ namespace horror {
 namespace {
 
 constexpr std::int64_t kNow = 1'700'000'010;  // 10 s into a 30 s step
+const char* kTaremSecret = "KRSXG5DJNZTSA5DBOJSW2IDUMVZXI4ZA";  // test-only secrets
 const char* kOtherSecret = "JBSWY3DPEHPK3PXPJBSWY3DPEHPK3PXP";
 
 struct Form {
@@ -34,12 +35,13 @@ class OtpEndpointTest : public ::testing::Test {
     log.setCapture(true);
   }
   OtpSecrets secrets() {
-    auto s = OtpSecrets::developmentDefault();
+    OtpSecrets s;
+    s.set("tarem", *Totp::decodeBase32(kTaremSecret));
     s.set("other", *Totp::decodeBase32(kOtherSecret));
     return s;
   }
   std::string currentCode(std::int64_t at = kNow) const {
-    return Totp::fromBase32(OtpSecrets::kDevelopmentSecret)->codeAt(at);
+    return Totp::fromBase32(kTaremSecret)->codeAt(at);
   }
   OtpReply send(OtpEndpoint& ep, const std::vector<FormPart>& parts, std::string venue = "tarem",
                 std::int64_t now = kNow, std::string client = "10.0.0.1") {
@@ -159,7 +161,7 @@ TEST_F(OtpEndpointTest, LogsOneLinePerCheckWithoutCodeOrSecret) {
   for (const auto& l : lines) {
     EXPECT_EQ(l.find(code), std::string::npos) << l;
     EXPECT_EQ(l.find(wrong), std::string::npos) << l;
-    EXPECT_EQ(l.find(OtpSecrets::kDevelopmentSecret), std::string::npos) << l;
+    EXPECT_EQ(l.find(kTaremSecret), std::string::npos) << l;
   }
 }
 

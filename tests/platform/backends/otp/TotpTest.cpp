@@ -34,6 +34,15 @@ TEST(Totp, Base32RejectsWhatIsNotBase32) {
   EXPECT_EQ(Totp::decodeBase32("MZXW6==="), bytes("foo"));
 }
 
+TEST(Totp, Base32EncodingReadsBack) {
+  EXPECT_EQ(Totp::encodeBase32(bytes("foobar")), "MZXW6YTBOI");  // RFC 4648's vector, unpadded
+  for (std::size_t n : {1u, 2u, 3u, 4u, 5u, 20u}) {
+    std::vector<std::uint8_t> key(n);
+    for (std::size_t i = 0; i < n; ++i) key[i] = static_cast<std::uint8_t>(37 * i + 201);
+    EXPECT_EQ(Totp::decodeBase32(Totp::encodeBase32(key)), key) << n;
+  }
+}
+
 TEST(Totp, AcceptsOneStepEitherSideOnly) {
   const Totp totp(bytes(kRfcSecret));
   const std::int64_t now = 1'700'000'015;
