@@ -5,7 +5,8 @@
 # malformed requests, kills during writes, one-time-code brute force, the secrets
 # scan, and every fuzz target for FUZZ_SECONDS (default 60) each.
 # The hostile requests of the attack table, slow connections, connect storms and
-# huge bodies run against the real `horror serve`, killed 200 times during writes.
+# huge bodies run against the real `horror serve`, killed 200 times during writes;
+# the course server's benchmark runs beside a bare cpp-httplib handler.
 #   KILLS=1000 LOAD_SECONDS=60 FUZZ_SECONDS=60 SERVE_KILLS=200 scripts/reliability.sh
 set -uo pipefail
 cd "$(dirname "$0")/.."
@@ -23,8 +24,14 @@ HORROR_RELIABILITY_FIGURES="$work/figures.tsv" HORROR_RELIABILITY_FULL=1 \
   --gtest_filter='StoreFaults.*:DownloadFaultTest.*:ServeLoad.*:ServeAbuse.*:ServeHardening.*:OneTimeCode.*:Secrets.*:SqliteKeyValueStore.*' \
   >"$work/tests.txt" 2>&1 || failed=1
 grep -E '^\[  (PASSED|FAILED) ' "$work/tests.txt"
+# The course server against a bare cpp-httplib handler, interleaved in one run
+# (Release build; LOAD_SECONDS per server and case).
+{ cmake --preset release >/dev/null && cmake --build --preset release --target course_server_bench; } \
+  >"$work/bench-build.log" 2>&1 || failed=1
+HORROR_BENCH_SECONDS="$LOAD_SECONDS" build/release/bench/course_server_bench >"$work/bench.txt" 2>&1 || failed=1
+grep -E '^(Get|Mixed)/[0-9]+:|^SlowConnections:' "$work/bench.txt"
 FUZZ_SUMMARY="$work/fuzz.txt" bash scripts/fuzz.sh "$FUZZ_SECONDS" >"$work/fuzz.log" 2>&1 || failed=1
-touch "$work/figures.tsv" "$work/fuzz.txt"
+touch "$work/figures.tsv" "$work/fuzz.txt" "$work/bench.txt"
 
 {
   echo "# Reliability figures"
@@ -36,6 +43,21 @@ touch "$work/figures.tsv" "$work/fuzz.txt"
   echo "| area | check | figure | bound |"
   echo "|---|---|---|---|"
   awk -F'\t' '{printf "| %s | %s | %s | %s |\n", $1, $2, $3, $4}' "$work/figures.tsv"
+  echo
+  echo "## \`horror serve\` beside a bare cpp-httplib handler (\`bench/course_server_bench.cpp\`, Release)"
+  echo
+  echo "Both in one process, interleaved in rounds, ${LOAD_SECONDS} s each per case (the slow connections 5 s), on warm kept-alive loopback"
+  echo "connections; the course server file-backed (every write durable before its answer) with its request log"
+  echo "on (buffered, one line per request, rotated at 16 MB); the bare handler answers a fixed string."
+  echo
+  echo "| case | figure | bound |"
+  echo "|---|---|---|"
+  grep -E '^(Get|Mixed)/[0-9]+:|^SlowConnections:' "$work/bench.txt" | awk '{
+    split($0, p, ": "); name = p[1]; text = substr($0, length(name) + 3)
+    bound = ""
+    if (name ~ /^Get/) bound = ">= 0.8x the bare handler"
+    if (name ~ /^Mixed/) bound = "0 errors, p99 <= 50 ms"
+    printf "| %s | %s | %s |\n", name, text, bound }'
   echo
   echo "## Fuzzing (libFuzzer, ASan + UBSan)"
   echo

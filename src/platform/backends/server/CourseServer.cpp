@@ -6,6 +6,7 @@
 #include <fstream>
 #include <future>
 #include <sstream>
+#include <unordered_map>
 
 #include "platform/core/BoundedJson.h"
 
@@ -73,6 +74,19 @@ std::string contentTypeFor(const fs::path& p) {
   return "application/octet-stream";
 }
 
+// Each loop thread keeps the text of the nodes it answered lately, so that a node
+// read again and again (every phone reads the same missions) is serialised once per
+// change of the tree, not once per read.
+struct ReadCache {
+  std::uint64_t instance = 0, generation = 0;
+  std::size_t bytes = 0;
+  std::unordered_map<std::string, std::string> texts;
+};
+thread_local ReadCache readCache;
+constexpr std::size_t kCachedTextLimit = 64 * 1024;
+constexpr std::size_t kReadCacheBytes = 4u << 20;  // per thread
+std::atomic<std::uint64_t> nextInstance{1};
+
 bool isWrite(const std::string& m) { return m == "PUT" || m == "POST" || m == "PATCH" || m == "DELETE"; }
 
 // The root and the code indexes list every course's code: only the operator reads them whole.
@@ -81,7 +95,8 @@ bool isIndexNode(const std::vector<std::string>& path) {
 }
 }  // namespace
 
-CourseServer::CourseServer(Config config) : config_(std::move(config)), token_(config_.token, config_.bindAddress) {}
+CourseServer::CourseServer(Config config)
+    : config_(std::move(config)), token_(config_.token, config_.bindAddress), instance_(nextInstance++) {}
 
 CourseServer::~CourseServer() { stop(); }
 
@@ -99,6 +114,7 @@ bool CourseServer::load(std::string& err) {
     if (!loaded) return false;
     tree = std::move(*loaded);
   }
+  ++generation_;
   if (auto e = tree_.replace(std::move(tree))) {
     err = "the course database is not valid: " + *e;
     return false;
@@ -248,6 +264,7 @@ void CourseServer::commit(PendingWrite write) {
   if (config_.dataFile.empty()) {
     {
       std::unique_lock lock(treeMutex_);
+      ++generation_;
       for (std::size_t i = 0; i < write.paths.size(); ++i) tree_.setNormalized(write.paths[i], std::move(write.values[i]));
     }
     write.done(true);
@@ -277,6 +294,7 @@ void CourseServer::commitLoop() {
     std::vector<std::vector<json>> before(batch.size());
     {
       std::unique_lock lock(treeMutex_);
+      ++generation_;
       for (std::size_t w = 0; w < batch.size(); ++w) {
         for (std::size_t i = 0; i < batch[w].paths.size(); ++i) {
           before[w].push_back(tree_.get(batch[w].paths[i]));
@@ -292,6 +310,7 @@ void CourseServer::commitLoop() {
     }
     if (!saved) {
       std::unique_lock lock(treeMutex_);
+      ++generation_;
       for (std::size_t w = batch.size(); w-- > 0;)
         for (std::size_t i = batch[w].paths.size(); i-- > 0;)
           tree_.setNormalized(batch[w].paths[i], std::move(before[w][i]));
@@ -311,11 +330,7 @@ void CourseServer::handleData(const std::string& method, const std::vector<std::
     bool shallow = it != query.end() && it->second == "true";
     std::shared_lock lock(treeMutex_);
     if (!loaded_ && !config_.dataFile.empty()) return reply(error(503, "the course database is not loaded"));
-    if (shallow) return reply(ok(tree_.getShallow(path).dump()));
-    const json* node = tree_.find(path);
-    if (!node) return reply(ok("null"));
-    // Dumped in place unless a node keyed 0, 1, 2... reads back as an array: reads are the hot path.
-    return reply(ok(DatabaseTree::holdsArrays(*node) ? DatabaseTree::withArrays(*node).dump() : node->dump()));
+    return reply(ok(readText(path, shallow)));
   }
   if (!loaded_ && !config_.dataFile.empty()) return reply(error(503, "the course database is not loaded"));
   auto committed = [reply](std::string answer) {
@@ -365,6 +380,38 @@ void CourseServer::handleData(const std::string& method, const std::vector<std::
   if (auto e = DatabaseTree::normalize(value, target.size())) return reply(error(400, "invalid data: " + *e));
   std::string answer = method == "POST" ? json{{"name", name}}.dump() : DatabaseTree::withArrays(value).dump();
   commit({{std::move(target)}, {std::move(value)}, committed(std::move(answer))});
+}
+
+std::string CourseServer::readText(const std::vector<std::string>& path, bool shallow) {
+  ReadCache& cache = readCache;
+  if (cache.instance != instance_ || cache.generation != generation_) {
+    cache.texts.clear();
+    cache.bytes = 0;
+    cache.instance = instance_;
+    cache.generation = generation_;
+  }
+  // Each key with its length in front: keys may hold any character.
+  std::string key(shallow ? "s" : "n");
+  for (const auto& part : path) key += std::to_string(part.size()) + ':' + part;
+  if (auto it = cache.texts.find(key); it != cache.texts.end()) return it->second;
+  std::string text;
+  if (shallow) {
+    text = tree_.getShallow(path).dump();
+  } else if (const json* node = tree_.find(path); !node) {
+    text = "null";
+  } else {
+    // Dumped in place unless a node keyed 0, 1, 2... reads back as an array.
+    text = DatabaseTree::holdsArrays(*node) ? DatabaseTree::withArrays(*node).dump() : node->dump();
+  }
+  if (text.size() <= kCachedTextLimit) {
+    if (cache.bytes + text.size() + key.size() > kReadCacheBytes) {
+      cache.texts.clear();
+      cache.bytes = 0;
+    }
+    cache.bytes += text.size() + key.size();
+    cache.texts.emplace(std::move(key), text);
+  }
+  return text;
 }
 
 CourseServer::Response CourseServer::handleFile(const std::string& rawPath) {

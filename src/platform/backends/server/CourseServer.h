@@ -34,6 +34,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -136,11 +137,17 @@ class CourseServer {
   void writeLog(std::string_view line) const;
   void warn(std::string_view line) const;
 
+  // A read's answer text: from this thread's cache of recent reads while the tree is
+  // unchanged, else made and kept. Called under a shared lock of treeMutex_.
+  std::string readText(const std::vector<std::string>& path, bool shallow);
+
   Config config_;
   ServerToken token_;
   std::shared_mutex treeMutex_;
   std::mutex bigParse_;
   DatabaseTree tree_;
+  std::uint64_t generation_ = 0;  // counts changes of tree_, under treeMutex_'s unique lock
+  const std::uint64_t instance_;  // tells this server's cached reads from another's
   std::atomic<bool> loaded_{false};
   PushKeyGenerator keys_;
 

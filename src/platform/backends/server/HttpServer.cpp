@@ -174,10 +174,14 @@ struct HttpServer::Impl {
     ++connections;
     return true;
   }
-  void leave(const std::string& address) {
+  // A connection leaves its address's count (`address` given) as soon as it sends
+  // its last answer, or else when it is closed; the total count (`server`) when it
+  // is closed.
+  void leave(const std::string* address, bool server) {
     std::lock_guard lock(clientsMutex);
-    --connections;
-    auto it = perClient.find(address);
+    if (server) --connections;
+    if (!address) return;
+    auto it = perClient.find(*address);
     if (it != perClient.end() && --it->second == 0) perClient.erase(it);
   }
 
@@ -218,7 +222,7 @@ class Session : public std::enable_shared_from_this<Session<Stream>> {
   template <class... StreamArgs>
   Session(HttpServer::Impl* server, std::string client, StreamArgs&&... stream)
       : stream_(std::forward<StreamArgs>(stream)...), server_(server), client_(std::move(client)) {}
-  ~Session() { server_->leave(client_); }
+  ~Session() { server_->leave(countedForClient_ ? &client_ : nullptr, true); }
 
   void start() {
     net::dispatch(stream_.get_executor(), [self = this->shared_from_this()] {
@@ -335,10 +339,15 @@ class Session : public std::enable_shared_from_this<Session<Stream>> {
     r.cookie = std::string(req[http::field::cookie]);
     r.operatorMark = std::string(req["X-Horror-Operator"]);
     // A reply given at once (a read) is written from here; one given later, from the
-    // committing thread, goes to this connection's loop.
-    server_->handlers.handle(std::move(r), [self = shared_from_this()](ServerResponse response) {
+    // committing thread, goes to this connection's loop. Only the first reply to the
+    // request being served counts: a second one (a handler that failed after
+    // replying) must not start a second write.
+    const std::size_t serial = awaiting_ = ++requests_;
+    server_->handlers.handle(std::move(r), [self = shared_from_this(), serial](ServerResponse response) {
       auto* s = self.get();
-      net::dispatch(s->stream_.get_executor(), [self = std::move(self), response = std::move(response)]() mutable {
+      net::dispatch(s->stream_.get_executor(), [self = std::move(self), serial, response = std::move(response)]() mutable {
+        if (self->awaiting_ != serial) return;
+        self->awaiting_ = 0;
         self->answer(std::move(response), false);
       });
     });
@@ -352,6 +361,14 @@ class Session : public std::enable_shared_from_this<Session<Stream>> {
     for (auto& [k, v] : response.headers) res_->set(k, v);
     res_->body() = std::move(response.body);
     closing_ = closing || !keepAlive_ || ++served_ >= limits().keepAliveRequests;
+    // A connection ended in good order frees its address's place now, not once this
+    // answer's write completes: the client may read it and connect again before
+    // then, and must not meet its own old connection's place at the cap. One
+    // refused for an error keeps its place while it drains.
+    if (closing_ && !closing && countedForClient_) {
+      countedForClient_ = false;
+      server_->leave(&client_, false);
+    }
     res_->keep_alive(!closing_);
     res_->prepare_payload();
     if (server_->handlers.answered) server_->handlers.answered(method_, path_, response.status);
@@ -399,6 +416,8 @@ class Session : public std::enable_shared_from_this<Session<Stream>> {
   bool keepAlive_ = true;
   bool closing_ = false;
   std::size_t served_ = 0;
+  std::size_t requests_ = 0, awaiting_ = 0;  // the request whose reply is awaited, 0: none
+  bool countedForClient_ = true;             // in its address's count of connections
 };
 
 }  // namespace

@@ -255,6 +255,45 @@ TEST(CourseServerFile, PersistsWritesAndRefusesACorruptFile) {
   fs::remove_all(dir);
 }
 
+// Reads are answered from a per-thread cache of recent answers: every kind of write
+// below or above a node that was read must show in the next read of it, in memory
+// and through the file's committer (another thread).
+TEST(CourseServerHandler, AReadAfterAnyWriteSeesTheWrite) {
+  const auto dir = fs::temp_directory_path() / ("horror_server_reads_" + std::to_string(::getpid()));
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  for (const std::string& file : {std::string(), (dir / "course.json").string()}) {
+    SCOPED_TRACE(file.empty() ? "in memory" : "file-backed");
+    CourseServer server({.dataFile = file, .log = [](std::string_view) {}});
+    std::string error;
+    ASSERT_TRUE(server.load(error)) << error;
+    const Query shallow{{"shallow", "true"}};
+    struct Step {
+      const char* method;
+      std::string path, body;
+      std::string read, readShallow;  // of /a.json afterwards
+    } steps[] = {
+        {"PUT", "/a.json", R"({"x":"1"})", R"({"x":"1"})", R"({"x":"1"})"},
+        {"PUT", "/a/x.json", R"("2")", R"({"x":"2"})", R"({"x":"2"})"},
+        {"PATCH", "/a.json", R"({"y":{"z":"3"}})", R"({"x":"2","y":{"z":"3"}})", R"({"x":"2","y":true})"},
+        {"POST", "/b.json", R"("elsewhere")", R"({"x":"2","y":{"z":"3"}})", R"({"x":"2","y":true})"},
+        {"DELETE", "/a/y/z.json", "", R"({"x":"2"})", R"({"x":"2"})"},
+        {"PUT", "/.json", R"({"a":{"0":"p","1":"q"}})", R"(["p","q"])", R"({"0":"p","1":"q"})"},
+        {"DELETE", "/a.json", "", "null", "null"},
+    };
+    for (const auto& step : steps) {
+      SCOPED_TRACE(std::string(step.method) + " " + step.path);
+      ASSERT_EQ(server.handle(step.method, step.path, {}, step.body).status, 200);
+      for (int again = 0; again < 2; ++again) {
+        EXPECT_EQ(server.handle("GET", "/a.json", {}, "").body, step.read);
+        EXPECT_EQ(server.handle("GET", "/a.json", shallow, "").body, step.readShallow);
+      }
+    }
+    server.stop();
+  }
+  fs::remove_all(dir);
+}
+
 // Writes that arrive together are saved together, each answered only once saved; a
 // batch that cannot be saved is undone and every write in it answers 500.
 TEST(CourseServerFile, WritesAreSavedInBatchesAndAFailedBatchIsUndone) {
