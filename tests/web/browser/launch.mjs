@@ -65,3 +65,17 @@ export async function launchBrowser({ video } = {}) {
   browser.close = async () => { await close(); rmSync(profile, { recursive: true, force: true }); };
   return browser;
 }
+
+// One play-script line on the page (opened with ?script=1 on this machine); "" when
+// it held, else why not.
+export function scriptLine(page, text) {
+  return page.evaluate((t) => {
+    const n = lengthBytesUTF8(t) + 1, p = _malloc(n);
+    stringToUTF8(t, p, n);
+    const q = Module._horror_script_line(p);
+    _free(p);
+    const out = UTF8ToString(q);
+    _free(q);
+    return out;
+  }, text);
+}

@@ -8,7 +8,7 @@
 //   node tests/web/browser/offline.mjs      (after scripts/test-web.sh and the native build)
 import { mkdirSync, readFileSync } from 'node:fs';
 import path from 'node:path';
-import { freePort, launchBrowser, root, startServer } from './launch.mjs';
+import { freePort, launchBrowser, root, scriptLine, startServer } from './launch.mjs';
 
 // The captures: the committed ones, or where HORROR_WEB_SHOTS says (ctest: the build tree).
 const shots = process.env.HORROR_WEB_SHOTS || path.join(root, 'docs/screens/web');
@@ -38,16 +38,7 @@ const port = await freePort();
 const server = await startServer({ port, settings: `image_base_url = http://127.0.0.1:${port}/\n` });
 const browser = await launchBrowser();
 let page;
-// One play-script line on the page; "" when it held, else why not.
-const line = (text) => page.evaluate((t) => {
-  const n = lengthBytesUTF8(t) + 1, p = _malloc(n);
-  stringToUTF8(t, p, n);
-  const q = Module._horror_script_line(p);
-  _free(p);
-  const out = UTF8ToString(q);
-  _free(q);
-  return out;
-}, text);
+const line = (text) => scriptLine(page, text);
 // The game runs on the wall clock here: a line that does not hold yet (a dialogue still
 // to come, a scene still loading) is tried again until it does; waits are real waits.
 async function play(lines, what) {

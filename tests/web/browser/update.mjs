@@ -7,7 +7,7 @@ import { execFileSync } from 'node:child_process';
 import { appendFileSync, cpSync, mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
-import { launchBrowser, pageDir, root, startServer } from './launch.mjs';
+import { launchBrowser, pageDir, root, scriptLine, startServer } from './launch.mjs';
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 const logs = [];
@@ -22,15 +22,7 @@ const rebuild = () => execFileSync('cmake', [`-DPAGE=${folder}`, `-DTEMPLATE=${p
 const server = await startServer({ page: folder });
 const browser = await launchBrowser();
 let page;
-const line = (text) => page.evaluate((t) => {
-  const n = lengthBytesUTF8(t) + 1, p = _malloc(n);
-  stringToUTF8(t, p, n);
-  const q = Module._horror_script_line(p);
-  _free(p);
-  const out = UTF8ToString(q);
-  _free(q);
-  return out;
-}, text);
+const line = (text) => scriptLine(page, text);
 async function until(l, seconds = 15) {
   let why = await line(l);
   for (const end = Date.now() + seconds * 1000; why && Date.now() < end; why = await line(l)) await sleep(200);
