@@ -26,6 +26,7 @@ class RendererTest : public test::WindowFixture {
   static std::vector<std::filesystem::path> gameScenes() {
     return {std::filesystem::path(HORROR_SOURCE_DIR) / "scenes"};
   }
+  void facingTheDesk();
   static bool near(Color c, Color want, float tolerance = 0.03f) {
     return std::abs(c.r - want.r) <= tolerance && std::abs(c.g - want.g) <= tolerance &&
            std::abs(c.b - want.b) <= tolerance;
@@ -116,14 +117,18 @@ TEST_F(RendererTest, WithoutAMainCameraNoWorldIsDrawnOnlyTheCanvas) {
   EXPECT_EQ(window_->drawList().find("Sprite").size(), 6u);
 }
 
-TEST_F(RendererTest, TheLaptopIsVisibleInTheEscapeRoomAndLightsUp) {
-  open(gameScenes());
-  if (IsSkipped()) return;
+// The escape room seen by a phone held upright, turned towards the desk.
+void RendererTest::facingTheDesk() {
   load("03.Puzzle");
-  // A phone held upright, turned towards the desk.
   auto* gyro = dynamic_cast<ScriptedGyroscope*>(&engine_->gyroscope());
   ASSERT_NE(gyro, nullptr);
   gyro->setAttitude({0.5702f, -0.2968f, -0.3537f, 0.6795f});
+}
+
+TEST_F(RendererTest, TheLaptopIsVisibleInTheEscapeRoomAndLightsUp) {
+  open(gameScenes());
+  if (IsSkipped()) return;
+  ASSERT_NO_FATAL_FAILURE(facingTheDesk());
   frames(2);
   auto screen = window_->drawList().find("Mesh", "Room/Laptop_white_off/Screen_off");
   ASSERT_EQ(screen.size(), 1u);
@@ -149,10 +154,7 @@ TEST_F(RendererTest, TheLaptopIsVisibleInTheEscapeRoomAndLightsUp) {
 TEST_F(RendererTest, ATapAtTheLaptopsProjectedCentreOpensIt) {
   open(gameScenes());
   if (IsSkipped()) return;
-  load("03.Puzzle");
-  auto* gyro = dynamic_cast<ScriptedGyroscope*>(&engine_->gyroscope());
-  ASSERT_NE(gyro, nullptr);
-  gyro->setAttitude({0.5702f, -0.2968f, -0.3537f, 0.6795f});
+  ASSERT_NO_FATAL_FAILURE(facingTheDesk());
   frames(10);
   for (int i = 0; i < 3; ++i) {  // the opening lines, tapped on
     auto box = window_->drawList().find("SayBox");
