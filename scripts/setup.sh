@@ -11,7 +11,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libbox2d-dev libstb-dev
   libopencv-dev libzbar-dev libzxing-dev v4l-utils
-  curl oathtool
+  ccache curl oathtool
   gpsd gpsd-clients libgps-dev
   libsdl2-dev libsdl2-ttf-dev libsdl2-mixer-dev libsdl2-image-dev libgles-dev libegl-dev libgl1-mesa-dri
   fonts-nanum fontconfig libfontconfig-dev xvfb xauth
