@@ -216,10 +216,12 @@ def nonsense():
                       "blockname": "DoorOpen", "fc": "Flowchart", "rend": "Lantern",
                       "tex": ART + "lantern_lit.png"}]),
         button("OK", [210, 530, 300, 100], "말하기", [bind("Canvas/Door/Password", "InputFieldChecker", "Checking")])])
+    # The lit lantern stays in view between the clock's word and its bar (screen y 450-565):
+    # the word is drawn in the clock's colours, blue among them, so never over the lantern.
     bomb = obj("Bomb", [0, 240, 720, 800], active=False, children=[
-        text("Word", [110, 420, 500, 120], "", size=72, align="center"),
-        obj("Bar", [60, 560, 600, 30], [{"type": "Slider", "value": 1}]),
-        obj("Lamps", children=[obj(f"L{i}", [60 + 100 * i, 300, 60, 60], [{"type": "Toggle", "interactable": False}])
+        text("Word", [110, 320, 500, 110], "", size=72, align="center"),
+        obj("Bar", [60, 590, 600, 30], [{"type": "Slider", "value": 1}]),
+        obj("Lamps", children=[obj(f"L{i}", [60 + 100 * i, 250, 60, 60], [{"type": "Toggle", "interactable": False}])
                                for i in range(6)]),
         obj("Buttons", children=[
             button(f"B{i}", [20 + 115 * i, 640, 110, 110], w, [bind("BombClock", "BombGame", "QuestionAnswer", i)],
@@ -394,6 +396,9 @@ def spell():
 
 
 # ---- 03.Mugoonghwa --------------------------------------------------------------------
+FOAM, COLA = [0.95, 0.88, 0.7, 1], [0.72, 0.45, 0.2, 1]
+
+
 def mugoonghwa():
     camera = main_camera()
     # World point (x, y) is the touch pixel (360 + 128x, 640 + 128y): the eye at pixel
@@ -412,10 +417,15 @@ def mugoonghwa():
          "w2d": "Coke/Pour1", "w2d2": "Coke/Pour2", "w2d3": "Coke/Shown"}], children=[
         obj("Bottle", position=[0, 2.5, 0], components=[
             {"type": "SpriteRenderer", "sprite": ART + "bottle.png", "size": [0.8, 1.6]}]),
-        obj("Pour1", position=[0, 1.5, 0], components=[{"type": "FluidSpawner2D", "particlesPerSpawn": 10}]),
-        obj("Pour2", position=[0.4, 1.5, 0], components=[{"type": "FluidSpawner2D", "particlesPerSpawn": 10}]),
-        obj("Shown", position=[-0.4, 1.5, 0], components=[{"type": "FluidSpawner2D", "particlesPerSpawn": 20}]),
-        obj("Floor", position=[0, -4, 0], components=[{"type": "Rigidbody2D", "bodyType": "static"},
+        # Cola and its foam, pale enough to show on the playground's dark red.
+        obj("Pour1", position=[0, 1.5, 0], components=[{"type": "FluidSpawner2D", "particlesPerSpawn": 10,
+                                                        "color": FOAM}]),
+        obj("Pour2", position=[0.4, 1.5, 0], components=[{"type": "FluidSpawner2D", "particlesPerSpawn": 10,
+                                                          "color": FOAM}]),
+        obj("Shown", position=[-0.4, 1.5, 0], components=[{"type": "FluidSpawner2D", "particlesPerSpawn": 20,
+                                                           "color": COLA}]),
+        # The cola pools above the dialogue box, in view.
+        obj("Floor", position=[0, -1.5, 0], components=[{"type": "Rigidbody2D", "bodyType": "static"},
                                                        {"type": "BoxCollider2D", "size": [8, 0.5]}])])
     game = obj("Game", active=False, children=[
         text("Readout", [480, 120, 220, 40], "", color="#606060", active=False),
