@@ -83,16 +83,29 @@ void CameraArTracker::setTorch(bool on) {
   if (torchControl_) torchControl_->set(on);
 }
 
-std::optional<TargetPose> CameraArTracker::pose(const std::string& target) const {
+std::optional<TagPose> CameraArTracker::pose(const std::string& target) const {
   auto it = states_.find(target);
-  if (it == states_.end() || !it->second.tracked || it->second.corners.size() != 4) return std::nullopt;
-  TargetPose p;
-  p.corners = it->second.corners;
-  double side = 0;
-  for (int i = 0; i < 4; ++i) side = std::max<double>(side, cv::norm(p.corners[i] - p.corners[(i + 1) % 4]));
-  // Pinhole: focal = (width / 2) / tan(30°).
-  double focal = prevGray_.cols / 2.0 / std::tan(30.0 * CV_PI / 180.0);
-  if (side > 0) p.distanceMetres = it->second.target.widthMetres * focal / side;
+  if (it == states_.end() || !it->second.tracked || it->second.corners.size() != 4 || prevGray_.empty())
+    return std::nullopt;
+  const State& s = it->second;
+  TagPose p;
+  p.frameWidth = prevGray_.cols, p.frameHeight = prevGray_.rows;
+  for (int i = 0; i < 4; ++i) p.corners[i] = {s.corners[i].x, s.corners[i].y};
+  // The printed picture in metres, centred; its aspect from the picture.
+  double w = s.target.widthMetres, h = w * s.target.corners[2].y / std::max(1.0f, s.target.corners[2].x);
+  std::vector<cv::Point3d> model = {{-w / 2, -h / 2, 0}, {w / 2, -h / 2, 0}, {w / 2, h / 2, 0}, {-w / 2, h / 2, 0}};
+  std::vector<cv::Point2d> image(s.corners.begin(), s.corners.end());
+  cv::Mat rvec, tvec;
+  // From the plane's homography (infinitesimal plane-based pose): exact for four
+  // corners of a flat picture, no initial guess.
+  if (!cv::solvePnP(model, image, intrinsics_.matrix(prevGray_.size()), intrinsics_.distortion(), rvec, tvec, false,
+                    cv::SOLVEPNP_IPPE))
+    return p;
+  cv::Matx33d R;
+  cv::Rodrigues(rvec, R);
+  for (int i = 0; i < 9; ++i) p.rotation[i] = static_cast<float>(R.val[i]);
+  p.translation = {static_cast<float>(tvec.at<double>(0)), static_cast<float>(tvec.at<double>(1)),
+                   static_cast<float>(tvec.at<double>(2))};
   return p;
 }
 
@@ -118,6 +131,7 @@ void CameraArTracker::lock(State& s, const Detection& d, const cv::Mat& gray) {
   cv::Point2f centre = (d.corners[0] + d.corners[1] + d.corners[2] + d.corners[3]) * 0.25f;
   for (auto& c : d.corners) poly.emplace_back(centre + (c - centre) * 0.9f);
   cv::fillConvexPoly(mask, poly, cv::Scalar(255));
+  s.lockedAt = frame_;
   std::vector<cv::Point2f> extra;
   int want = std::max(0, options_.seedPoints - static_cast<int>(s.points.size()));
   if (want > 0) cv::goodFeaturesToTrack(gray, extra, want, 0.01, 5, mask);
@@ -127,10 +141,12 @@ void CameraArTracker::lock(State& s, const Detection& d, const cv::Mat& gray) {
     s.points.insert(s.points.end(), extra.begin(), extra.end());
     s.refPoints.insert(s.refPoints.end(), ref.begin(), ref.end());
   }
+  s.lockPoints = static_cast<int>(s.points.size());
   s.locked = true;
 }
 
-bool CameraArTracker::follow(State& s, const cv::Mat& gray) {
+bool CameraArTracker::follow(State& s, const cv::Mat& gray, bool& degraded) {
+  degraded = false;
   if (!s.locked || prevGray_.empty() || prevGray_.size() != gray.size() || s.points.empty()) return false;
   std::vector<cv::Point2f> next;
   std::vector<unsigned char> status;
@@ -158,10 +174,35 @@ bool CameraArTracker::follow(State& s, const cv::Mat& gray) {
   std::vector<cv::Point2f> corners;
   cv::perspectiveTransform(s.target.corners, corners, H);
   if (!detector_.plausible(corners, gray.size())) return false;
+  // Weak: half the points it was locked with are gone, or a side changed length by
+  // more than a fifth in one frame (a hand does not move a tag like that; a homography
+  // pulled by points on the background does).
+  degraded = static_cast<int>(kept.size()) * 2 < s.lockPoints;
+  for (int i = 0; i < 4 && !degraded; ++i) {
+    double before = cv::norm(s.corners[i] - s.corners[(i + 1) % 4]), now = cv::norm(corners[i] - corners[(i + 1) % 4]);
+    degraded = std::abs(now - before) > 0.2 * std::max(before, 1.0);
+  }
   s.refPoints = std::move(keptRef);
   s.points = std::move(kept);
   s.corners = std::move(corners);
   return true;
+}
+
+void CameraArTracker::recheck(State& s, const FrameFeatures& features, const cv::Mat& gray) {
+  ++stats_.rechecked;
+  auto d = detector_.detect(features, s.target);
+  if (!d) return;  // a detection can fail where the flow holds (blur, a thumb): keep the lock
+  double side = 0, shift = 0;
+  for (int i = 0; i < 4; ++i) {
+    side += cv::norm(d->corners[i] - d->corners[(i + 1) % 4]) / 4;
+    shift += cv::norm(d->corners[i] - s.corners[i]) / 4;
+  }
+  if (shift <= options_.recheckShift * side) {
+    s.lockedAt = frame_;  // agreed: the next check is a full interval away
+    return;
+  }
+  ++stats_.relocked;
+  lock(s, *d, gray);
 }
 
 void CameraArTracker::process(const cv::Mat& frame) {
@@ -176,6 +217,11 @@ void CameraArTracker::process(const cv::Mat& frame) {
   for (auto& [name, s] : states_)
     if (s.armed) armedStates.push_back(&s);
 
+  std::optional<FrameFeatures> features;
+  auto frameFeatures = [&]() -> const FrameFeatures& {
+    if (!features) features = detector_.features(gray);
+    return *features;
+  };
   std::map<State*, bool> seen;
   std::map<State*, Detection> detected;
   bool anyLocked = false;
@@ -183,8 +229,11 @@ void CameraArTracker::process(const cv::Mat& frame) {
     bool ok = false;
     if (s->tracked && s->locked) {
       ++stats_.followed;
-      ok = follow(*s, gray);
+      bool degraded = false;
+      ok = follow(*s, gray, degraded);
       if (!ok) unlock(*s);
+      else if (options_.recheckInterval > 0 && (degraded || (frame_ - s->lockedAt) % options_.recheckInterval == 0))
+        recheck(*s, frameFeatures(), gray);
     }
     seen[s] = ok;
     anyLocked = anyLocked || ok;
@@ -199,16 +248,13 @@ void CameraArTracker::process(const cv::Mat& frame) {
     bool urgent = s->tracked || s->hits > 0;
     if (urgent || !anyLocked || frame_ % options_.searchInterval == 0) search.push_back(s);
   }
-  if (!search.empty()) {
-    FrameFeatures features = detector_.features(gray);
-    for (State* s : search) {
-      ++stats_.searched;
-      auto d = detector_.detect(features, s->target);
-      if (!d) continue;
-      seen[s] = true;
-      if (s->tracked) lock(*s, *d, gray);
-      else detected[s] = std::move(*d);
-    }
+  for (State* s : search) {
+    ++stats_.searched;
+    auto d = detector_.detect(frameFeatures(), s->target);
+    if (!d) continue;
+    seen[s] = true;
+    if (s->tracked) lock(*s, *d, gray);
+    else detected[s] = std::move(*d);
   }
 
   for (State* s : armedStates) {

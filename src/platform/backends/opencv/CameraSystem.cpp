@@ -1,5 +1,6 @@
 #include "platform/backends/opencv/CameraSystem.h"
 
+#include <cstdlib>
 #include <filesystem>
 #include <opencv2/imgproc.hpp>
 
@@ -9,10 +10,13 @@
 
 namespace horror {
 
-CameraSystem::CameraSystem(std::shared_ptr<CameraArTracker> tracker, std::shared_ptr<QrScanner> qr)
-    : tracker_(std::move(tracker)), qr_(std::move(qr)) {}
+CameraSystem::CameraSystem(std::shared_ptr<CameraArTracker> tracker, std::shared_ptr<QrScanner> qr,
+                           std::shared_ptr<CameraPicture> picture)
+    : tracker_(std::move(tracker)), qr_(std::move(qr)), picture_(std::move(picture)) {}
 
 void CameraSystem::close() {
+  // No source, no picture: the scene's own backdrop shows again.
+  if (picture_) picture_->clear();
   tracker_->setTorchControl(nullptr);
   torch_.reset();
   source_.reset();
@@ -51,12 +55,21 @@ void CameraSystem::sample(Engine& engine) {
     return;
   }
   if (next.frame.empty()) return;
+  cv::Mat frame = next.frame;
+  if (frame.cols > 640) cv::resize(frame, frame, cv::Size(640, frame.rows * 640 / frame.cols), 0, 0, cv::INTER_AREA);
   cv::Mat gray;
-  if (next.frame.channels() == 1)
-    gray = next.frame;
+  if (frame.channels() == 1)
+    gray = frame;
   else
-    cv::cvtColor(next.frame, gray, next.frame.channels() == 4 ? cv::COLOR_BGRA2GRAY : cv::COLOR_BGR2GRAY);
-  if (gray.cols > 640) cv::resize(gray, gray, cv::Size(640, gray.rows * 640 / gray.cols), 0, 0, cv::INTER_AREA);
+    cv::cvtColor(frame, gray, frame.channels() == 4 ? cv::COLOR_BGRA2GRAY : cv::COLOR_BGR2GRAY);
+  if (picture_) {
+    // The picture shown is the one the tracker saw, at its size: the outlines are in its pixels.
+    std::vector<std::uint8_t> rgba(static_cast<std::size_t>(frame.cols) * frame.rows * 4);
+    cv::Mat out(frame.rows, frame.cols, CV_8UC4, rgba.data());
+    int code = frame.channels() == 1 ? cv::COLOR_GRAY2RGBA : frame.channels() == 4 ? cv::COLOR_BGRA2RGBA : cv::COLOR_BGR2RGBA;
+    cv::cvtColor(frame, out, code);
+    picture_->set(std::move(rgba), frame.cols, frame.rows, engine.clock().time(), next.index);
+  }
   tracker_->process(gray);
   if (qr_) qr_->process(gray);
   ++frames_;
@@ -66,6 +79,27 @@ namespace {
 
 double folderFps(Engine& engine) { return engine.settings().getInt("camera_fps", 30); }
 
+// "camera_calibration" (a calibration file) wins over "camera_fov" (degrees across the
+// picture's width, default 60); a file that cannot be used is logged and the field of
+// view taken instead.
+CameraIntrinsics intrinsicsFrom(Engine& engine) {
+  std::string file = engine.settings().get("camera_calibration");
+  if (!file.empty()) {
+    std::string error;
+    if (auto c = CameraIntrinsics::fromFile(file, error)) return *c;
+    engine.log().write(error);
+  }
+  std::string fov = engine.settings().get("camera_fov");
+  double degrees = CameraIntrinsics::kDefaultFovDegrees;
+  if (!fov.empty()) {
+    char* end = nullptr;
+    double v = std::strtod(fov.c_str(), &end);
+    if (end && *end == 0 && v >= 10 && v <= 170) degrees = v;
+    else engine.log().write("camera: camera_fov \"" + fov + "\" is not a field of view in degrees (10 to 170); 60 taken");
+  }
+  return CameraIntrinsics::fromFov(degrees);
+}
+
 // The camera tracker, QR scanner and frame feed in place of whatever the engine had.
 std::shared_ptr<CameraSystem> install(Engine& engine) {
   auto tracker = std::make_shared<CameraArTracker>();
@@ -73,6 +107,7 @@ std::shared_ptr<CameraSystem> install(Engine& engine) {
   if (dir.empty()) dir = (std::filesystem::path(HORROR_SOURCE_DIR) / "scenes" / "assets" / "tags").string();
   double width = engine.settings().getInt("ar_target_width_mm", 150) / 1000.0;
   if (tracker->addTargetsFrom(dir, width) == 0) engine.log().write("camera: no tag pictures in " + dir);
+  tracker->setIntrinsics(intrinsicsFrom(engine));
   auto qr = std::make_shared<QrScanner>();
   // A live camera must not stall the frame on a hard code; scripted runs keep decoding in the frame.
   if (engine.clock().mode() == Clock::Mode::Real) qr->setBackground(true);
@@ -83,7 +118,9 @@ std::shared_ptr<CameraSystem> install(Engine& engine) {
     tracker->setTorch(before->torch());
   }
   if (QrReader* before = engine.service<QrReader>()) qr->setScanning(before->scanning());
-  auto system = std::make_shared<CameraSystem>(tracker, qr);
+  auto picture = std::make_shared<CameraPicture>();
+  auto system = std::make_shared<CameraSystem>(tracker, qr, picture);
+  engine.provide<CameraPicture>(picture);
   engine.provide<ArTracker>(tracker);
   engine.provide<CameraArTracker>(tracker);
   engine.provide<QrReader>(qr);
