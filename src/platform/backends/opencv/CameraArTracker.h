@@ -20,6 +20,7 @@
 #pragma once
 
 #include <deque>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -33,7 +34,6 @@
 
 namespace horror {
 
-class Torch;
 
 struct TrackerOptions {
   int foundAfter = 2;      // consecutive detections before "found"
@@ -54,10 +54,15 @@ class CameraArTracker : public ArTracker {
   void addTarget(const std::string& name, const cv::Mat& picture, double widthMetres);
   // Adds every PNG/JPEG of `folder` as a target named by its file stem; the number added.
   int addTargetsFrom(const std::string& folder, double widthMetres);
+  // The same with the pictures decoded by `load` (BGR; empty when it cannot): the web
+  // build's OpenCV has no image codecs.
+  int addTargetsFrom(const std::string& folder, double widthMetres,
+                     const std::function<cv::Mat(const std::string& file)>& load);
   std::vector<std::string> targetNames() const;
 
-  // Torch: the camera's control when there is one; otherwise only recorded.
-  void setTorchControl(Torch* torch) { torchControl_ = torch; }
+  // Torch: the camera's control when there is one (the V4L2 device's, the browser
+  // track's); otherwise only recorded.
+  void setTorchControl(std::function<void(bool)> torch) { torchControl_ = std::move(torch); }
 
   // One camera frame (grey or BGR). Events queue up for poll().
   void process(const cv::Mat& frame);
@@ -95,7 +100,16 @@ class CameraArTracker : public ArTracker {
     std::vector<cv::Point2f> refPoints;  // picture pixels
     std::vector<cv::Point2f> points;     // last frame pixels
     std::vector<cv::Point2f> corners;
+    // For refine(): the picture halved and halved again, and its strong corners.
+    std::vector<cv::Mat> pyramid;
+    std::vector<cv::Point2f> templatePoints;  // picture pixels
   };
+  // Pulls a homography (picture -> frame) onto the frame: the picture as the homography
+  // puts it is followed by optical flow onto the frame itself, at the picture's strong
+  // corners, and the homography is fitted again. Keypoint matches and frame-to-frame
+  // flow place a tag to a few pixels; this places it to a fraction of one. Leaves `H`
+  // as it was when too few corners agree.
+  void refine(const State& s, const cv::Mat& gray, cv::Mat& H) const;
   // Follows a locked target; `degraded` is set when the flow still holds but looks weak.
   bool follow(State& s, const cv::Mat& gray, bool& degraded);
   void lock(State& s, const Detection& d, const cv::Mat& gray);
@@ -113,7 +127,7 @@ class CameraArTracker : public ArTracker {
   FrameStats stats_;
   CameraIntrinsics intrinsics_;
   bool torchOn_ = false;
-  Torch* torchControl_ = nullptr;
+  std::function<void(bool)> torchControl_;
 };
 
 }  // namespace horror

@@ -1,7 +1,11 @@
 #include "platform/backends/opencv/CameraIntrinsics.h"
 
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
+
+#include "platform/services/Log.h"
+#include "platform/services/Settings.h"
 
 namespace horror {
 
@@ -48,6 +52,24 @@ std::optional<CameraIntrinsics> CameraIntrinsics::fromFile(const std::string& pa
   c.calibrated_ = true;
   c.file_ = path;
   return c;
+}
+
+CameraIntrinsics CameraIntrinsics::fromSettings(const Settings& settings, Log& log) {
+  std::string file = settings.get("camera_calibration");
+  if (!file.empty()) {
+    std::string error;
+    if (auto c = fromFile(file, error)) return *c;
+    log.write(error);
+  }
+  std::string fov = settings.get("camera_fov");
+  double degrees = kDefaultFovDegrees;
+  if (!fov.empty()) {
+    char* end = nullptr;
+    double v = std::strtod(fov.c_str(), &end);
+    if (end && *end == 0 && v >= 10 && v <= 170) degrees = v;
+    else log.write("camera: camera_fov \"" + fov + "\" is not a field of view in degrees (10 to 170); 60 taken");
+  }
+  return fromFov(degrees);
 }
 
 cv::Matx33d CameraIntrinsics::matrix(cv::Size size) const {

@@ -12,6 +12,9 @@
 
 namespace horror {
 
+class Log;
+class Settings;
+
 class CameraIntrinsics {
  public:
   static constexpr double kDefaultFovDegrees = 60;
@@ -21,6 +24,10 @@ class CameraIntrinsics {
   // A calibration file (YAML, XML or JSON, as cv::FileStorage reads). On failure: none,
   // and `error` says why in one line.
   static std::optional<CameraIntrinsics> fromFile(const std::string& path, std::string& error);
+  // From the settings: "camera_calibration" (a calibration file) wins over "camera_fov"
+  // (degrees across the picture's width, default 60); a file or a field of view that
+  // cannot be used is logged and the next choice taken.
+  static CameraIntrinsics fromSettings(const Settings& settings, Log& log);
 
   // The camera matrix for frames of `size`.
   cv::Matx33d matrix(cv::Size size) const;

@@ -1,6 +1,5 @@
 #include "platform/backends/opencv/CameraSystem.h"
 
-#include <cstdlib>
 #include <filesystem>
 #include <opencv2/imgproc.hpp>
 
@@ -40,7 +39,7 @@ void CameraSystem::open(Engine& engine, std::unique_ptr<CameraSource> source) {
   source_ = std::move(source);
   openedAt_ = engine.clock().time();
   torch_ = std::make_unique<Torch>(source_->device(), &engine.log());
-  tracker_->setTorchControl(torch_.get());
+  tracker_->setTorchControl([torch = torch_.get()](bool on) { torch->set(on); });
   engine.log().write("camera: " + source_->describe());
   // A torch switched on before keeps burning on the new camera.
   if (tracker_->torch()) torch_->set(true);
@@ -79,27 +78,6 @@ namespace {
 
 double folderFps(Engine& engine) { return engine.settings().getInt("camera_fps", 30); }
 
-// "camera_calibration" (a calibration file) wins over "camera_fov" (degrees across the
-// picture's width, default 60); a file that cannot be used is logged and the field of
-// view taken instead.
-CameraIntrinsics intrinsicsFrom(Engine& engine) {
-  std::string file = engine.settings().get("camera_calibration");
-  if (!file.empty()) {
-    std::string error;
-    if (auto c = CameraIntrinsics::fromFile(file, error)) return *c;
-    engine.log().write(error);
-  }
-  std::string fov = engine.settings().get("camera_fov");
-  double degrees = CameraIntrinsics::kDefaultFovDegrees;
-  if (!fov.empty()) {
-    char* end = nullptr;
-    double v = std::strtod(fov.c_str(), &end);
-    if (end && *end == 0 && v >= 10 && v <= 170) degrees = v;
-    else engine.log().write("camera: camera_fov \"" + fov + "\" is not a field of view in degrees (10 to 170); 60 taken");
-  }
-  return CameraIntrinsics::fromFov(degrees);
-}
-
 // The camera tracker, QR scanner and frame feed in place of whatever the engine had.
 std::shared_ptr<CameraSystem> install(Engine& engine) {
   auto tracker = std::make_shared<CameraArTracker>();
@@ -107,7 +85,7 @@ std::shared_ptr<CameraSystem> install(Engine& engine) {
   if (dir.empty()) dir = (std::filesystem::path(HORROR_SOURCE_DIR) / "scenes" / "assets" / "tags").string();
   double width = engine.settings().getInt("ar_target_width_mm", 150) / 1000.0;
   if (tracker->addTargetsFrom(dir, width) == 0) engine.log().write("camera: no tag pictures in " + dir);
-  tracker->setIntrinsics(intrinsicsFrom(engine));
+  tracker->setIntrinsics(CameraIntrinsics::fromSettings(engine.settings(), engine.log()));
   auto qr = std::make_shared<QrScanner>();
   // A live camera must not stall the frame on a hard code; scripted runs keep decoding in the frame.
   if (engine.clock().mode() == Clock::Mode::Real) qr->setBackground(true);

@@ -21,6 +21,7 @@
 #include "platform/backends/opencv/CameraArTracker.h"
 #include "platform/backends/opencv/CameraSource.h"
 #include "platform/backends/opencv/QrScanner.h"
+#include "platform/backends/opencv/Torch.h"
 
 namespace horror {
 

@@ -32,7 +32,16 @@ void CameraLayer::begin(Engine& engine) {
   QrReader* qr = engine.service<QrReader>();
   if (!(qr && qr->scanning()) && !anyLiveImageTarget(engine)) return;
   if (picture->serial() != serial_) {
-    gl_.updateTexture(texture_, picture->rgba().data(), picture->width(), picture->height());
+    if (picture->upload()) {
+      // The texels go from their source straight into the texture, at the source's size.
+      if (!texture_) {
+        const std::uint8_t black[4] = {0, 0, 0, 255};
+        texture_ = gl_.createTexture(black, 1, 1, true);
+      }
+      picture->upload()(texture_.id);
+    } else {
+      gl_.updateTexture(texture_, picture->rgba().data(), picture->width(), picture->height());
+    }
     serial_ = picture->serial();
   }
   if (!texture_) return;
@@ -60,7 +69,8 @@ std::optional<Homography> CameraLayer::tagPlane(const GameObject& o) const {
   if (x1 <= x0 || y1 <= y0) return std::nullopt;
   float side = x1 - x0, cx = (x0 + x1) / 2, cy = (y0 + y1) / 2;
   std::array<Vec2, 4> onCanvas;
-  for (int i = 0; i < 4; ++i) onCanvas[i] = pictureToCanvas(pose->corners[i], width_, height_);
+  // The tracker's pixel coordinates count from pixel centres, the picture's texels from their corners.
+  for (int i = 0; i < 4; ++i) onCanvas[i] = pictureToCanvas(pose->corners[i] + Vec2{0.5f, 0.5f}, width_, height_);
   return Homography::rectToQuad({cx - side / 2, cy - side / 2, side, side}, onCanvas);
 }
 
