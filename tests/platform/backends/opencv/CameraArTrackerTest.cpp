@@ -69,7 +69,7 @@ TEST_F(CameraTracker, FindsEachArmedTagWithinThreeFramesAndLosesItAfterTheHyster
     ASSERT_GE(foundAt, 0) << "not found within 3 frames";
     EXPECT_TRUE(tracker.tracked(tagName(t)));
     ASSERT_TRUE(tracker.pose(tagName(t)).has_value());
-    EXPECT_GT(tracker.pose(tagName(t))->distanceMetres, 0);
+    EXPECT_GT(tracker.pose(tagName(t))->distanceMetres(), 0);
     // One bad frame does not lose it ...
     EXPECT_TRUE(feed(view(-1, 7)).empty());
     EXPECT_TRUE(feed(view(t, 100 + t, 33)).empty());
