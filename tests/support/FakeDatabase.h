@@ -55,6 +55,20 @@ class FakeDatabase : public DatabaseBackend {
     });
   }
 
+  // Records the writer's secret of each such write (secrets()), then writes.
+  void writeAs(const std::vector<std::string>& path, json value, const std::string& secret,
+               std::function<void(const DbWrite&)> done) override {
+    {
+      std::lock_guard lock(mutex_);
+      secrets_.push_back(secret);
+    }
+    write(path, std::move(value), std::move(done));
+  }
+  std::vector<std::string> secrets() const {
+    std::lock_guard lock(mutex_);
+    return secrets_;
+  }
+
   void write(const std::vector<std::string>& path, json value, std::function<void(const DbWrite&)> done) override {
     {
       std::lock_guard lock(mutex_);
@@ -209,6 +223,7 @@ class FakeDatabase : public DatabaseBackend {
   std::deque<std::function<void()>> queue_;
   json tree_;
   WriteList writes_, arrived_;
+  std::vector<std::string> secrets_;
   std::vector<std::vector<std::string>> readPaths_;
   std::vector<std::vector<std::string>> failReads_, failWrites_;
   bool stop_ = false, held_ = false, busy_ = false, unreachable_ = false;

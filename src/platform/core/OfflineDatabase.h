@@ -59,6 +59,9 @@ class OfflineDatabase : public DatabaseBackend, public NetworkState {
 
   void read(const std::vector<std::string>& path, std::function<void(const DbRead&)> done) override;
   void write(const std::vector<std::string>& path, json value, std::function<void(const DbWrite&)> done) override;
+  // Queued like write(); the secret waits with it in the store, where its owner keeps it anyway.
+  void writeAs(const std::vector<std::string>& path, json value, const std::string& secret,
+               std::function<void(const DbWrite&)> done) override;
   std::string pushKey() override { return inner_->pushKey(); }
   void drain() override { inner_->drain(); }
   void holdUntilDrain(bool on) override { inner_->holdUntilDrain(on); }
@@ -70,6 +73,7 @@ class OfflineDatabase : public DatabaseBackend, public NetworkState {
   struct Queued {
     std::vector<std::string> path;
     json value;
+    std::string secret;                        // the writer's (writeAs), or none
     std::function<void(const DbWrite&)> done;  // none for a write of an earlier session
     std::int32_t id = 0;  // numbered in order, for the log ("write #N")
     bool waited = false;  // it found no network once: its sending is logged

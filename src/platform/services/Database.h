@@ -66,6 +66,12 @@ class DatabaseBackend {
   // `path` is a list of keys from the root; an empty list is the root.
   virtual void read(const std::vector<std::string>& path, std::function<void(const DbRead&)> done) = 0;
   virtual void write(const std::vector<std::string>& path, json value, std::function<void(const DbWrite&)> done) = 0;
+  // A write that proves who writes it: a team's report carries its team's write secret
+  // (docs/operator.md). A backend with nothing to prove it to writes as write() does.
+  virtual void writeAs(const std::vector<std::string>& path, json value, const std::string& /*secret*/,
+                       std::function<void(const DbWrite&)> done) {
+    write(path, std::move(value), std::move(done));
+  }
   // A new unique key, 20 characters, time-ordered, collision-resistant.
   virtual std::string pushKey() = 0;
   // Blocks until every request issued so far has completed (tests, shutdown).
@@ -92,6 +98,8 @@ class DatabaseReference {
 
   void read(std::function<void(const DbRead&)> done) const;
   void set(json value, std::function<void(const DbWrite&)> done = {}) const;
+  // set() carrying the writer's secret (DatabaseBackend::writeAs).
+  void setAs(json value, const std::string& secret, std::function<void(const DbWrite&)> done = {}) const;
   // Deletes the node and everything below it (a write of null).
   void remove(std::function<void(const DbWrite&)> done = {}) const;
 
