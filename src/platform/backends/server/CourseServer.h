@@ -80,6 +80,9 @@ class CourseServer {
     std::function<void(const ServerRequest&, HttpServer::Reply)> respond{};
     std::size_t bodyLimit = 16 * 1024;
     bool offThread = false;
+    // Set: a request carrying the server's token goes past the route, to the
+    // database's own handling (the operator writes what a phone may not).
+    bool operatorPasses = false;
   };
 
   struct Config {

@@ -139,6 +139,7 @@ CourseServer::Route TeamWrites::route() {
   };
   r.respond = [this](const ServerRequest& request, HttpServer::Reply reply) { respond(request, std::move(reply)); };
   r.bodyLimit = TeamReport::kMaxBytes;
+  r.operatorPasses = true;  // corrections
   return r;
 }
 

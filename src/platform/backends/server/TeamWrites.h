@@ -24,6 +24,9 @@
 //      cannot send them: step 3 refuses every other name)
 // then it is stored through the database's batched, durable write and answered when
 // saved (200, the node), never waiting on the event thread.
+//
+// A request carrying the server's token is the operator's (a correction): it passes
+// this route to the database's own handling, unchecked and not counted here.
 #pragma once
 
 #include <chrono>
