@@ -177,7 +177,8 @@ async function main() {
   await page.click('#exportCsv');
   const exported = (await page.evaluate(() => window.__exported.text())).replace(/^\ufeff/, '');
   check(table.length === 3 && exported === csvOf(table), 'the CSV export equals the table (' + (table.length - 1) + ' teams)');
-  const cli = execFileSync(bin, ['course', '--db', base, 'results', '--course', course, '--csv'], { encoding: 'utf8' });
+  const cli = execFileSync(bin, ['course', '--db', base, 'results', '--course', course, '--csv'],
+                           { encoding: 'utf8', env: { ...process.env, HORROR_DATABASE_AUTH: token } });
   check(cli === exported, 'horror course results --csv prints the same table');
   if (cli !== exported) console.log('page:\n' + exported + 'command:\n' + cli);
 
