@@ -83,6 +83,10 @@ class FakeDatabase : public DatabaseBackend {
           w.unreachable = true;
         } else if (matches(failWrites_, path)) {
           w.error = "permission denied";
+        } else if (tooSoon_ > 0) {
+          --tooSoon_;
+          w.error = "HTTP 429";
+          w.retryAfter = 2;
         } else {
           arrived_.push_back({path, value.is_string() ? value.get<std::string>() : value.dump()});
           json* node = &tree_;
@@ -126,6 +130,11 @@ class FakeDatabase : public DatabaseBackend {
   void failWritesBelow(std::vector<std::string> prefix) {
     std::lock_guard lock(mutex_);
     failWrites_.push_back(std::move(prefix));
+  }
+  // The next `n` writes are refused for now (HTTP 429, DbWrite::retryAfter 2 s).
+  void refuseWritesForNow(int n) {
+    std::lock_guard lock(mutex_);
+    tooSoon_ = n;
   }
   // While held, requests queue up and nothing completes.
   void hold(bool on) {
@@ -226,6 +235,7 @@ class FakeDatabase : public DatabaseBackend {
   std::vector<std::string> secrets_;
   std::vector<std::vector<std::string>> readPaths_;
   std::vector<std::vector<std::string>> failReads_, failWrites_;
+  int tooSoon_ = 0;
   bool stop_ = false, held_ = false, busy_ = false, unreachable_ = false;
   int pushes_ = 0, reads_ = 0;
   std::thread worker_;

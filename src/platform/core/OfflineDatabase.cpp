@@ -154,7 +154,7 @@ void OfflineDatabase::pump(double now) {
       if (onKept) onKept(path, value);
     }
 
-  bool headUnreachable = false;
+  bool headUnreachable = false, headLater = false;
   if (headAnswered) {
     inFlight_ = false;
     if (head.unreachable) {
@@ -167,6 +167,10 @@ void OfflineDatabase::pump(double now) {
       unreachableLogged_ = true;
       for (Queued& q : queue_) markWaiting(q);
       save();
+    } else if (!head.ok && head.retryAfter > 0) {
+      // Refused for now (too many writes at once): the head goes again after the wait.
+      headLater = true;
+      retryAt_ = now + head.retryAfter;
     } else {
       Queued done = std::move(queue_.front());
       queue_.pop_front();
@@ -181,7 +185,7 @@ void OfflineDatabase::pump(double now) {
     }
   }
   // Something answered again: the head need not wait out its delay.
-  if (anyAnswer && !headUnreachable && retryAt_ > now) {
+  if (anyAnswer && !headUnreachable && !headLater && retryAt_ > now) {
     retryAt_ = now;
     retryDelay_ = kFirstRetry;
   }

@@ -6,7 +6,9 @@
 // doubling up to 30 s, or at once when any request is answered again), so the
 // writes reach the database in order and each once, across reloads and restarts.
 // A write the database refuses (an HTTP error) is dropped with a log line, for it
-// would be refused again and hold back everything behind it. Its continuation runs
+// would be refused again and hold back everything behind it; one refused for now
+// (DbWrite::retryAfter: too many writes, as a server that takes a team's report at
+// most every 2 s answers a queue's burst) stays at the head and goes again after the wait. Its continuation runs
 // once the write is taken or refused, on the main thread (from pump); a write still
 // queued when the game closes completes in a later session without one.
 //

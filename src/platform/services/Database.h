@@ -58,6 +58,9 @@ struct DbWrite {
   bool ok = false;
   std::string error;
   bool unreachable = false;  // as DbRead's: worth sending again later
+  // Above 0: refused for now (HTTP 429, too many writes), to be sent again after
+  // this many seconds; the write is not lost.
+  int retryAfter = 0;
 };
 
 class DatabaseBackend {

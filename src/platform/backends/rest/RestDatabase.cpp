@@ -172,6 +172,9 @@ void RestDatabase::writeAs(const std::vector<std::string>& path, json value, con
     } else {
       w.error = "database write failed: " + a.error;
       w.unreachable = a.unreachable;
+      // A server that takes a team's report at most every 2 s answers 429 to one
+      // sent sooner (a queue sending what it kept offline): it goes again later.
+      if (a.status == 429) w.retryAfter = kRetryAfterTooMany;
     }
     if (done) done(w);
   });

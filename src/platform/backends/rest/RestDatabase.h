@@ -35,6 +35,9 @@ class RestDatabase : public DatabaseBackend {
     std::size_t maxAnswerBytes = 64u << 20;
   };
 
+  // Seconds a write refused with HTTP 429 waits before it is sent again (DbWrite::retryAfter).
+  static constexpr int kRetryAfterTooMany = 2;
+
   explicit RestDatabase(Options options);
   ~RestDatabase() override;  // completes every outstanding request first
 
