@@ -53,6 +53,7 @@ struct Fixture {
     // Every request is a full check: never throttled, and wrong codes are only
     // remembered for one second.
     opts.maxWrongPerWindow = INT_MAX;
+    opts.maxWrongPerVenuePerWindow = INT_MAX;
     opts.throttleWindowSeconds = 1;
     endpoint = std::make_unique<OtpEndpoint>(*OtpSecrets::parse("tarem = KRSXG5DJNZTSA5DBOJSW2IDUMVZXI4ZA"), log, opts);  // a test-only secret
     endpoint->mount(otp.server);
