@@ -217,7 +217,7 @@ int main(int argc, char** argv) {
   timeRow("**all frames without a code**", none, noneRanOut);
 
   // Targets: shares of the ceiling on the blob sets, no wrong text, the cost of a frame
-  // without a code against zbar, and no frame far beyond the budget.
+  // without a code against zbar, and no frame beyond the budget.
   auto ofCeiling = [&](int k) { return sets[k].ceiling ? 1.0 * sets[k].rightOfCeiling[kScanner] / sets[k].ceiling : 1; };
   int wrong = 0;
   for (const Set& x : sets) wrong += x.wrong[kScanner];
@@ -237,7 +237,7 @@ int main(int argc, char** argv) {
       {"wrong texts, all sets", std::to_string(wrong), "0", wrong == 0},
       {"frame without a code, median against zbar", ms(medianRatio) + " ×", "≤ 1.2 ×", medianRatio <= 1.2},
       {"frame without a code, p99 against zbar", ms(p99Ratio) + " ×", "≤ 3 ×", p99Ratio <= 3},
-      {"slowest frame (budget " + ms(budget) + " ms)", ms(worst) + " ms", "≤ budget", worst <= budget * 1.1},
+      {"slowest frame (budget " + ms(budget) + " ms)", ms(worst) + " ms", "≤ budget", worst <= budget},
   };
   md << "\nTargets:\n\n| measure | result | target | |\n|---|---|---|---|\n";
   bool met = true;
@@ -245,7 +245,5 @@ int main(int argc, char** argv) {
     md << "| " << t.what << " | " << t.got << " | " << t.goal << " | " << (t.met ? "met" : "**not met**") << " |\n";
     met = met && t.met;
   }
-  md << "\nThe slowest frame is allowed a tenth over the budget: a step that has started (one read by zxing-cpp, "
-        "one alignment whose cost was foreseen from the last) ends before the budget is checked again.\n";
   return writeReport(md.str(), out, "QR report", met);
 }

@@ -41,7 +41,7 @@ bool finderDark(int x, int y) {
 constexpr int kPixelsPerModule = 4;
 // About what placing, sampling and reading one guess of the grid costs at most: none
 // starts with less time left.
-constexpr std::chrono::microseconds kGuessCost(1500);
+constexpr std::chrono::microseconds kGuessCost(2000);
 
 // The frame's grey at a point, by bilinear interpolation; -1 outside the frame.
 double greyAt(const cv::Mat& img, cv::Point2d p) {
@@ -261,7 +261,8 @@ cv::Mat alignToFrame(const cv::Mat& smooth, const cv::Mat& H, const cv::Mat& bit
   // Half as much again: a match's cost varies with how fast it converges.
   const double cost = 1.5 * costPerPixel * static_cast<double>(drawing.total()) * iterations;
   const auto start = QrGridReader::Clock::now();
-  if (start + std::chrono::duration<double, std::milli>(cost) > deadline) return {};
+  // The reading of what it gives follows before the next check.
+  if (start + std::chrono::duration<double, std::milli>(cost) + kGuessCost > deadline) return {};
   cv::Mat fromDrawing = (cv::Mat_<double>(3, 3) << 1.0 / pixels, 0, -kQrQuietModules, 0, 1.0 / pixels,
                          -kQrQuietModules, 0, 0, 1);
   cv::Mat W = H * fromDrawing;
@@ -295,7 +296,10 @@ cv::Mat alignToFrame(const cv::Mat& smooth, const cv::Mat& H, const cv::Mat& bit
     converged = false;
   }
   const double ms = std::chrono::duration<double, std::milli>(QrGridReader::Clock::now() - start).count();
-  costPerPixel = 0.5 * costPerPixel + 0.5 * ms / (static_cast<double>(drawing.total()) * iterations);
+  // The dearest recent match, forgotten slowly: one that ends early (converged) must
+  // not make the next, which may not, look cheap.
+  const double now = ms / (static_cast<double>(drawing.total()) * iterations);
+  costPerPixel = std::max(now, 0.8 * costPerPixel + 0.2 * now);
   if (!converged) return {};
   Wroi.convertTo(Wroi, CV_64F);
   return toRoi.inv() * Wroi * fromDrawing.inv();

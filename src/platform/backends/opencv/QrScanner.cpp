@@ -6,6 +6,7 @@
 #include <ZXing/ReadBarcode.h>
 
 #include <algorithm>
+#include <cmath>
 #include <chrono>
 #include <functional>
 #include <opencv2/imgproc.hpp>
@@ -18,9 +19,27 @@ using namespace zbar;  // in C++ the C interface sits in namespace zbar
 
 namespace horror {
 
+namespace {
+using Clock = QrGridReader::Clock;
+// Milliseconds a reader spends per pixel of an enlargement, as the recent reads cost:
+// the dearest of them, forgotten slowly. A sharpened enlargement of a fake code or a
+// texture costs zxing-cpp several times the frame's first pass, and zbar about ten
+// times that pass, so neither is foretold from the frame alone.
+struct ReadCost {
+  double perPixel;
+  void seen(double ms, double pixels) {
+    const double now = ms / std::max(1.0, pixels);
+    perPixel = std::max(now, 0.8 * perPixel + 0.2 * now);
+  }
+};
+}  // namespace
+
 struct QrScanner::Impl {
   zbar_image_scanner_t* scanner = nullptr;
   QrGridReader grid;
+  // What reads of enlargements cost (readEnlarged), as last measured; the starting
+  // figures are about this machine's.
+  ReadCost zxingCost{1e-5}, zbarCost{4e-5};
   Impl() {
     scanner = zbar_image_scanner_create();
     // QR only: the other symbologies cost time and could read noise as a bar code.
@@ -145,34 +164,46 @@ std::vector<Neighbourhood> neighbourhoods(const std::vector<QrGridReader::Finder
 // about eight pixels a module and sharpened again (an unsharp mask of the width
 // the enlargement spread one pixel to). Each binariser and each reader then reads
 // codes the others miss; error correction refuses what is not a code.
-using Clock = QrGridReader::Clock;
 constexpr double kEnlargeBelow = 4.5, kEnlargeAlways = 3.2;  // pixels a module; blur hides finders below
-constexpr double kZbarCost = 3;  // zbar's time for a picture against zxing-cpp's, about, on this set
-// `affords(pixels)` tells whether the time left pays for one more read of that many
-// pixels; the reads stop (empty) when it does not.
+// `affords(ms)` tells whether the time left pays for a step foreseen to cost `ms`;
+// the reads stop (empty) when it does not.
 std::vector<std::string> readEnlarged(const cv::Mat& part, double modulePixels, zbar_image_scanner_t* scanner,
+                                      ReadCost& zxingCost, ReadCost& zbarCost,
                                       const std::function<bool(double)>& affords) {
   // At most about a frame's size: zxing-cpp's time grows with the pixels.
   const double scale = std::min(std::clamp(8 / modulePixels, 2.0, 4.0), 800.0 / std::max(part.cols, part.rows));
-  cv::Mat big, soft;
-  cv::resize(part, big, cv::Size(), scale, scale, cv::INTER_CUBIC);
-  const double pixels = static_cast<double>(big.total());
-  if (!affords(pixels)) return {};
-  auto out = zxing(big, frameHints());
+  const double pixels = std::ceil(part.cols * scale) * std::ceil(part.rows * scale);
+  // A read's time counts the making of its picture (enlarging, sharpening), so that
+  // what is foreseen is all the step costs.
+  auto timed = [&](ReadCost& cost, auto&& read) -> std::vector<std::string> {
+    if (!affords(cost.perPixel * pixels)) return {};
+    const auto start = Clock::now();
+    auto texts = read();
+    cost.seen(std::chrono::duration<double, std::milli>(Clock::now() - start).count(), pixels);
+    return texts;
+  };
+  cv::Mat big, soft, sharp;
+  auto out = timed(zxingCost, [&] {
+    cv::resize(part, big, cv::Size(), scale, scale, cv::INTER_CUBIC);
+    return zxing(big, frameHints());
+  });
   if (!out.empty()) return out;
   ZXing::DecodeHints fixed = frameHints();
   fixed.setBinarizer(ZXing::Binarizer::FixedThreshold);
-  cv::GaussianBlur(big, soft, cv::Size(0, 0), scale);
   for (double amount : {1.5, 2.0}) {
-    cv::Mat sharp;
-    cv::addWeighted(big, 1 + amount, soft, -amount, 0, sharp);
+    sharp.release();
     for (const auto& hints : {frameHints(), fixed}) {
-      if (!affords(pixels)) return {};
-      out = zxing(sharp, hints);
+      out = timed(zxingCost, [&] {
+        if (sharp.empty()) {
+          if (soft.empty()) cv::GaussianBlur(big, soft, cv::Size(0, 0), scale);
+          cv::addWeighted(big, 1 + amount, soft, -amount, 0, sharp);
+        }
+        return zxing(sharp, hints);
+      });
       if (!out.empty()) return out;
+      if (sharp.empty()) return {};  // out of time before it was made
     }
-    if (!affords(kZbarCost * pixels)) return {};
-    out = scan(scanner, sharp);
+    out = timed(zbarCost, [&] { return scan(scanner, sharp); });
     if (!out.empty()) return out;
   }
   return {};
@@ -208,16 +239,19 @@ std::vector<std::string> QrScanner::decode(const cv::Mat& frame) {
     gray = frame.isContinuous() ? frame : frame.clone();
   else
     cv::cvtColor(frame, gray, frame.channels() == 4 ? cv::COLOR_BGRA2GRAY : cv::COLOR_BGR2GRAY);
-  // The first pass's cost per pixel foretells what a read of an enlargement costs, so
-  // that none starts which would end beyond the budget.
+  // The first pass's cost per pixel is the least a read of an enlargement costs (a
+  // busier core costs each more); no read starts which would end beyond the budget.
   const auto first = Clock::now();
   auto out = zxingOnly(gray);
   if (!out.empty() || spent()) return out;
-  const double msPerPixel =
-      std::chrono::duration<double, std::milli>(Clock::now() - first).count() / static_cast<double>(gray.total());
-  auto affords = [&](double pixels) {
-    const bool ok = Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double, std::milli>(
-                                       1.5 * msPerPixel * pixels)) <= deadline;
+  impl_->zxingCost.perPixel =
+      std::max(impl_->zxingCost.perPixel, std::chrono::duration<double, std::milli>(Clock::now() - first).count() /
+                                              static_cast<double>(gray.total()));
+  auto affords = [&](double ms) {
+    // Half as much again: a read's cost varies with what the picture holds.
+    const bool ok =
+        Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double, std::milli>(1.5 * ms)) <=
+        deadline;
     if (!ok) ranOut_ = true;
     return ok;
   };
@@ -229,7 +263,7 @@ std::vector<std::string> QrScanner::decode(const cv::Mat& frame) {
     // where blur hides the others); a code of large modules that zxing-cpp missed, or
     // one with a finder covered, is for the redraw below.
     if (region.module > kEnlargeBelow || (region.finders < 3 && region.module > kEnlargeAlways)) continue;
-    out = readEnlarged(gray(region.box), region.module, impl_->scanner, affords);
+    out = readEnlarged(gray(region.box), region.module, impl_->scanner, impl_->zxingCost, impl_->zbarCost, affords);
     if (!out.empty() || spent()) return out;
   }
   // A covered finder square hides the code from both readers; redraw it from the other two.
