@@ -41,7 +41,7 @@ bool finderDark(int x, int y) {
 constexpr int kPixelsPerModule = 4;
 // About what placing, sampling and reading one guess of the grid costs at most: none
 // starts with less time left.
-constexpr std::chrono::microseconds kGuessCost(2000);
+constexpr std::chrono::microseconds kGuessCost(2500);
 
 // The frame's grey at a point, by bilinear interpolation; -1 outside the frame.
 double greyAt(const cv::Mat& img, cv::Point2d p) {
