@@ -155,6 +155,9 @@ void SdlWindow::sample(Engine& engine) {
   inFrame_ = true;
   if (!window_) return;
   layout(engine);
+  // A field that a tap of the last frame focused takes text before the keys waiting
+  // now are read: SDL makes no text of keys read while text input is off.
+  updateTextInput(engine);
   SDL_Event e;
   while (SDL_PollEvent(&e)) handle(engine, e);
   sensors_.update(engine, engine.clock().time());

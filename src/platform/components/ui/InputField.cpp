@@ -39,7 +39,9 @@ void InputField::submit() {
 }
 
 void InputField::onTap() {
-  if (interactable) focused_ = true;
+  if (!interactable) return;
+  focused_ = true;
+  engine().log().write("keyboard: " + gameObject().name);
 }
 
 void InputField::dump(DumpWriter& w) const {
