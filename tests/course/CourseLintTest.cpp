@@ -66,9 +66,12 @@ TEST(CourseLintTest, ValuesTheGameCannotUseAreReported) {
       {"Mission 5", "point5", "0", nullptr},
       {"Mission 5", "point5", "1.5", "point5: not a whole number: \"1.5\""},
       {"Mission 2", "spell01_image_on_board2", "ftp://img.test/b.png",
-       "spell01_image_on_board2: not an http:// or https:// address: \"ftp://img.test/b.png\""},
-      {"Mission 2", "spell03_image_loc2", "null", "spell03_image_loc2: not an http:// or https:// address: \"null\""},
+       "spell01_image_on_board2: not an http://, https:// or /… address: \"ftp://img.test/b.png\""},
+      {"Mission 2", "spell03_image_loc2", "null", "spell03_image_loc2: not an http://, https:// or /… address: \"null\""},
       {"Mission 2", "spell02_image_loc2", "https://img.test/c.png", nullptr},
+      {"Mission 2", "spell02_image_loc2", "/velto/image/c.png", nullptr},  // from the course's own server
+      {"Mission 2", "spell02_image_loc2", "//img.test/c.png",
+       "spell02_image_loc2: not an http://, https:// or /… address: \"//img.test/c.png\""},
       {"Mission 2", "spell01_answer2", "", "spell01_answer2: empty; no typed answer matches it"},
       {"Mission 2", "spell01_answer2", "Bench", nullptr},  // matched in any case by the game
       {"Mission 1", "loc_Image1", "null", nullptr},        // isImage1 is "false": the picture is not used
@@ -89,7 +92,7 @@ TEST(CourseLintTest, ValuesTheGameCannotUseAreReported) {
   t["pacakge"]["pk"]["set"]["Mission 1"]["isImage1"] = "true";
   t["pacakge"]["pk"]["set"]["Mission 1"]["loc_Image1"] = "null";
   EXPECT_EQ(CourseLint::tree(t),
-            std::vector<std::string>{"pacakge/pk/set/Mission 1/loc_Image1: not an http:// or https:// address: \"null\""});
+            std::vector<std::string>{"pacakge/pk/set/Mission 1/loc_Image1: not an http://, https:// or /… address: \"null\""});
 }
 
 }  // namespace horror
