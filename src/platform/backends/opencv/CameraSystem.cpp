@@ -74,6 +74,7 @@ std::shared_ptr<CameraSystem> install(Engine& engine) {
   double width = engine.settings().getInt("ar_target_width_mm", 150) / 1000.0;
   if (tracker->addTargetsFrom(dir, width) == 0) engine.log().write("camera: no tag pictures in " + dir);
   auto qr = std::make_shared<QrScanner>();
+  qr->setBudget(engine.settings().getInt("qr_budget_ms", 30));
   // A live camera must not stall the frame on a hard code; scripted runs keep decoding in the frame.
   if (engine.clock().mode() == Clock::Mode::Real) qr->setBackground(true);
   // The scene armed its targets and set the torch and the scan on the backends replaced here.

@@ -51,7 +51,8 @@ class CameraSystem : public System {
 // setting "ar_targets_dir" (default: the game's scenes/assets/tags), printed
 // "ar_target_width_mm" wide (default 150), and provides it as the engine's
 // ArTracker, its QrScanner as the QrReader, and the frame feed as a system.
-// Settings: "camera_fps" (frames per second of picture folders, default 30).
+// Settings: "camera_fps" (frames per second of picture folders, default 30),
+// "qr_budget_ms" (the QR scanner's time per frame, default 30; 0: no limit).
 // Installed under a running scene, the tags armed on the tracker it replaces stay
 // armed, the torch stays as it was, a QR scan goes on, and the scene's image targets
 // start from the camera's state (nothing in view yet).
