@@ -430,7 +430,8 @@ TEST_F(WindowCourse, WonByMouseAndKeys) {
   STEP(say("화면 가득 사진"));
   STEP(say("사진 속 소녀가"));
   look(720);  // the chest, behind to the right
-  click(464, 976);
+  click(464, 829);
+  STEP(logged("chest03"));  // the chest takes the tap and shows its keypad
   for (auto [x, y] : {std::pair{220, 620}, {220, 480}, {220, 760}, {500, 760}}) click(x, y);
   STEP(say("딸깍"));
   STEP(say("열쇠를 챙겼다"));
