@@ -32,6 +32,7 @@
 #include "ResultsCommand.h"
 #include "course/CourseLint.h"
 #include "course/CourseSeed.h"
+#include "course/PictureAddress.h"
 #include "platform/core/BoundedJson.h"
 #include "course/RecordMap.h"
 
@@ -132,7 +133,7 @@ int printProblems(const std::vector<std::string>& problems) {
 int lintFile(const std::string& path, const Settings& settings) {
   auto file = readFile(path);
   if (!file) return 2;
-  CourseSeed::substitute(*file, settings.get("image_base_url"));  // as import and the seed do
+  CourseSeed::substitute(*file, PictureAddress::writeBase(settings));  // as import and the seed do
   auto problems = CourseLint::tree(asTree(*file));
   if (file->contains("course"))  // a single course carries no owner record
     std::erase_if(problems, [](const std::string& p) { return p.rfind("owner", 0) == 0; });
@@ -149,7 +150,7 @@ int importCourse(DatabaseBackend& db, const CourseOptions& o, const Settings& se
     return 2;
   }
   json in = *file;
-  CourseSeed::substitute(in, settings.get("image_base_url"));
+  CourseSeed::substitute(in, PictureAddress::writeBase(settings));
   const std::string code = in["secret_code"], key = in["package_key"];
   auto problems = CourseLint::tree(asTree(in));
   std::erase_if(problems, [](const std::string& p) { return p.rfind("owner", 0) == 0; });

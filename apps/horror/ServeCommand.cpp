@@ -47,6 +47,7 @@
 #include <vector>
 
 #include "course/CourseSeed.h"
+#include "course/PictureAddress.h"
 #include "platform/services/Log.h"
 #include "platform/services/Settings.h"
 #include "platform/backends/otp/OtpEndpoint.h"
@@ -122,7 +123,7 @@ std::vector<std::string> splitList(const std::string& text) {
 // is written: readable by the owner only, flushed, then renamed into place.
 bool seedNewFile(const std::string& file, const Settings& settings, std::string& error) {
   if (std::filesystem::exists(file)) return true;
-  auto seed = CourseSeed::load(CourseSeed::defaultFile(), settings.get("image_base_url"), error);
+  auto seed = CourseSeed::load(CourseSeed::defaultFile(), PictureAddress::writeBase(settings), error);
   if (!seed) return false;
   return DatabaseTree::saveFile(file, *seed, error);
 }

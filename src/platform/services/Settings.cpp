@@ -27,7 +27,6 @@ Settings::Settings() {
   values_["database_url"] = "";
   values_["database_auth"] = "";
   values_["operator_base_url"] = "http://127.0.0.1:8377/";
-  values_["image_base_url"] = "http://127.0.0.1:8377/";
   // "master_key" has no default: the game makes one at its first start (apps/horror/Host.cpp).
   values_["store_path"] = data + "/store.sqlite";
   values_["local_db_path"] = data + "/course-db.json";
