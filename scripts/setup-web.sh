@@ -46,7 +46,7 @@ SUDO=""
 if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
 
 # --- Debian packages: the compiler, the tools the library builds run, header-only libraries.
-PACKAGES=(emscripten nodejs dpkg-dev tcl cmake ninja-build pkg-config libstb-dev nlohmann-json3-dev libcli11-dev fonts-nanum)
+PACKAGES=(emscripten nodejs dpkg-dev tcl cmake ninja-build pkg-config libstb-dev nlohmann-json3-dev libcli11-dev fonts-nanum brotli fonttools)
 missing=()
 for p in "${PACKAGES[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -47,6 +47,7 @@ struct ServerRequest {
   std::string authorization{};  // the Authorization header
   std::string cookie{};         // the Cookie header (the operator page's session)
   std::string operatorMark{};   // the X-Horror-Operator header (the operator page's writes)
+  std::string acceptEncoding{}; // the Accept-Encoding header (the web page's precompressed files)
 };
 
 struct ServerResponse {
