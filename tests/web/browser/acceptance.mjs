@@ -198,6 +198,18 @@ try {
   check(await waitScene(page, `(s) => s === '${mission}'`, 15000), `the reload resumed the run (${mission})`);
   await sleep(2500);
   await shot(page, '08-resumed.png');
+
+  // Without ?log=1 the console carries warnings only: no line per frame (components that
+  // log as they update write to the debug log, which the page keeps out of the console).
+  const quiet = await browser.newPage();
+  const quietLines = [];
+  quiet.on('console', (m) => quietLines.push(m.text()));
+  await quiet.goto(site.url + '?seed=1');
+  await quiet.waitForFunction('window.horrorFirstFrameMs !== undefined', { timeout: 60000 });
+  await sleep(5000);
+  check(quietLines.length < 10, `the console without ?log=1 had ${quietLines.length} lines in 5 s` +
+        (quietLines.length ? ` (first: ${quietLines[0]})` : ''));
+  await quiet.close();
   if (failures.length) console.log('page log (last 60 lines):\n  ' + logs.slice(-60).join('\n  '));
 } catch (e) {
   failures.push(String(e));
