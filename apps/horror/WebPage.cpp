@@ -67,6 +67,14 @@ std::optional<CourseServer::Route> webPageRoute(const std::filesystem::path& fol
     }
     const std::string coding = chooseEncoding(request.acceptEncoding, offered);
     const std::string file = std::string(f->file) + (coding.empty() ? "" : coding == "br" ? ".br" : ".gz");
+    // The build's name tags each file's form: a browser that holds it (the page's eight
+    // worker threads each load horror.js) gets 304 without the bytes again.
+    const std::string id = buildId(folder);
+    const std::string tag = id.empty() ? "" : "\"" + id + (coding.empty() ? "" : "-" + coding) + "\"";
+    if (!tag.empty() && request.ifNoneMatch == tag)
+      return CourseServer::Response{304, {}, f->type, {{"ETag", tag}, {"Vary", "Accept-Encoding"}, {"Cache-Control", "no-cache"},
+                                                       {"Cross-Origin-Opener-Policy", "same-origin"},
+                                                       {"Cross-Origin-Embedder-Policy", "require-corp"}}};
     std::ifstream in(folder / file, std::ios::binary);
     if (!in) return CourseServer::Response{404, "not found", "text/plain", {}};
     std::stringstream bytes;
@@ -77,8 +85,9 @@ std::optional<CourseServer::Route> webPageRoute(const std::filesystem::path& fol
                                      {"Cache-Control", "no-cache"},
                                      {"Vary", "Accept-Encoding"}}};
     if (!coding.empty()) response.headers.emplace_back("Content-Encoding", coding);
+    if (!tag.empty()) response.headers.emplace_back("ETag", tag);
     // The service worker keeps a build only when every file names the same one.
-    if (std::string id = buildId(folder); !id.empty()) response.headers.emplace_back("X-Horror-Build", std::move(id));
+    if (!id.empty()) response.headers.emplace_back("X-Horror-Build", id);
     return response;
   };
   route.bodyLimit = 0;

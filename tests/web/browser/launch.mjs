@@ -47,14 +47,13 @@ export async function startServer({ horror = horrorBinary, page = pageDir, port 
 // venue's network puts a router between phone and laptop: the page is reached at
 // http://HOST:PORT/ (host 127.0.0.2 by default, a loopback alias). `captive(n)` answers
 // the next n database reads (GET *.json) with a Wi-Fi login page, as a captive portal
-// does, and counts them in `caught`; `served` counts the requests by path.
+// does, and counts them in `caught`; `served` counts the answers with a body (200) by path.
 export async function startForwarder(serve, host = '127.0.0.2') {
   const target = new URL(serve.url);
   let captiveLeft = 0;
   const state = { caught: 0, served: {} };
   const proxy = http.createServer((req, res) => {
     const where = req.url.split('?')[0];
-    state.served[where] = (state.served[where] || 0) + 1;
     if (captiveLeft > 0 && req.method === 'GET' && /\.json(\?|$)/.test(req.url)) {
       --captiveLeft;
       ++state.caught;
@@ -64,6 +63,7 @@ export async function startForwarder(serve, host = '127.0.0.2') {
     }
     const up = http.request({ host: target.hostname, port: target.port, method: req.method, path: req.url,
                               headers: { ...req.headers, host: target.host } }, (r) => {
+      if (r.statusCode === 200) state.served[where] = (state.served[where] || 0) + 1;
       res.writeHead(r.statusCode, r.headers);
       r.pipe(res);
     });

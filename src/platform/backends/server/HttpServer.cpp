@@ -339,6 +339,7 @@ class Session : public std::enable_shared_from_this<Session<Stream>> {
     r.cookie = std::string(req[http::field::cookie]);
     r.operatorMark = std::string(req["X-Horror-Operator"]);
     r.acceptEncoding = std::string(req[http::field::accept_encoding]);
+    r.ifNoneMatch = std::string(req[http::field::if_none_match]);
     // A reply given at once (a read) is written from here; one given later, from the
     // committing thread, goes to this connection's loop. Only the first reply to the
     // request being served counts: a second one (a handler that failed after

@@ -48,6 +48,7 @@ struct ServerRequest {
   std::string cookie{};         // the Cookie header (the operator page's session)
   std::string operatorMark{};   // the X-Horror-Operator header (the operator page's writes)
   std::string acceptEncoding{}; // the Accept-Encoding header (the web page's precompressed files)
+  std::string ifNoneMatch{};    // the If-None-Match header (the web page's files, revalidated)
 };
 
 struct ServerResponse {
