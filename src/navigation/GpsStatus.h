@@ -20,7 +20,7 @@ class GpsStatus : public Component {
   ObjectRef unit;  // the distance's unit label, hidden while there is no distance
 
   static constexpr const char* kSearching = "GPS 찾는 중";
-  static constexpr const char* kRefused = "위치 권한 없음 · 설정에서 위치를 허용해 주세요";
+  static constexpr const char* kRefused = "위치 권한 없음 · 설정에서 허용해 주세요";
   // The text of the position's state; `age` in seconds since the last new fix. `refused`:
   // the player has not allowed location (a last fix from before is still shown).
   static std::string gpsText(bool hasFix, bool stale, float accuracy, double age, bool refused = false);
