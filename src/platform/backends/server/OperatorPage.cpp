@@ -1,12 +1,12 @@
 #include "platform/backends/server/OperatorPage.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
-#include <openssl/rand.h>
 
 #include "platform/core/BoundedJson.h"
 #include "platform/services/Database.h"
@@ -35,7 +35,24 @@ std::string escapeHtml(const std::string& s) {
   return out;
 }
 
-Response loginForm(int status, const std::string& notice) {
+// The page's address for a course chosen before (kept across a login).
+std::string pageAddress(const std::string& course) {
+  if (course.empty() || !isValidDatabaseKey(course)) return "/operator";
+  std::string out = "/operator?course=";
+  static const char* hex = "0123456789ABCDEF";
+  for (unsigned char c : course) {
+    if (std::isalnum(c) || c == '-' || c == '_' || c == '~') {
+      out += static_cast<char>(c);
+    } else {
+      out += '%';
+      out += hex[c >> 4];
+      out += hex[c & 15];
+    }
+  }
+  return out;
+}
+
+Response loginForm(int status, const std::string& notice, const std::string& course = {}) {
   std::string html =
       "<!doctype html><html lang=\"ko\"><head><meta charset=\"utf-8\">"
       "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">"
@@ -46,7 +63,11 @@ Response loginForm(int status, const std::string& notice) {
   if (!notice.empty()) html += "<p class=\"notice\" id=\"notice\">" + escapeHtml(notice) + "</p>";
   html +=
       "<label>서버 토큰<br><input id=\"token\" name=\"token\" type=\"password\" autocomplete=\"current-password\" "
-      "required autofocus></label><br><button id=\"enter\" type=\"submit\">들어가기</button></form></body></html>";
+      "required autofocus></label><br><label>운영자 이름 (기록에 남음)<br><input id=\"who\" name=\"who\" maxlength=\"20\" "
+      "autocomplete=\"name\"></label><br>";
+  if (!course.empty() && isValidDatabaseKey(course))
+    html += "<input type=\"hidden\" name=\"course\" value=\"" + escapeHtml(course) + "\">";
+  html += "<button id=\"enter\" type=\"submit\">들어가기</button></form></body></html>";
   Response r{status, html, "text/html; charset=utf-8", {}};
   r.headers.emplace("Cache-Control", "no-store");
   return r;
@@ -135,13 +156,24 @@ bool endsWith(const std::string& s, const std::string& suffix) {
 }
 }  // namespace
 
-OperatorPage::OperatorPage(Config config) : config_(std::move(config)) {}
+OperatorPage::OperatorPage(Config config) : config_(std::move(config)), sessions_(config_.sessionFile) {
+  desk_ = std::make_unique<EventDesk>(
+      [this](const std::string& method, const std::vector<std::string>& path, const std::string& body) {
+        auto a = forward(method, path, {}, body);
+        return CourseServer::Response{a.status, std::move(a.body), a.contentType, {}};
+      },
+      config_.event, config_.token, config_.clock);
+}
 
 bool OperatorPage::claims(const std::string& method, const std::string& path) {
   if (forwarding) return false;
   if (path == "/operator" || path == "/operator/" || path == "/operator/login" || path == "/operator/logout" ||
-      path.compare(0, 13, "/operator/db/") == 0)
+      path.compare(0, 13, "/operator/db/") == 0 || path.compare(0, 14, "/operator/api/") == 0 ||
+      path.compare(0, 7, "/board/") == 0)
     return true;
+  // The phones' read of the messages: GET /notices/<course>.json.
+  if (method == "GET" && path.compare(0, 9, "/notices/") == 0 && endsWith(path, ".json"))
+    return std::count(path.begin(), path.end(), '/') == 2;
   // A phone's report: PUT /teams/<course>/<team>.json (checked in full by teamReport).
   if (method != "PUT" || path.compare(0, 7, "/teams/") != 0 || !endsWith(path, ".json")) return false;
   return std::count(path.begin(), path.end(), '/') == 3;
@@ -158,6 +190,22 @@ std::optional<Response> OperatorPage::handle(const Request& r) {
       return login(r);
     }
     if (r.path == "/operator/logout") return logout(r);
+    const std::string api = "/operator/api/";
+    if (r.path.compare(0, api.size(), api) == 0) {
+      bool ok = true;
+      auto path = splitPath(r.path.substr(api.size()), ok);
+      if (!ok || path.size() < 2) return jsonError(400, "invalid path");
+      return this->api(r, path);
+    }
+    if (r.path.compare(0, 7, "/board/") == 0) return board(r);
+    if (r.method == "GET" && r.path.compare(0, 9, "/notices/") == 0) {
+      bool ok = true;
+      auto path = splitPath(r.path.substr(1, r.path.size() - 6), ok);
+      if (!ok || path.size() != 2) return jsonError(400, "invalid path");
+      if (!isValidDatabaseKey(path[1])) return jsonError(400, "invalid path");
+      auto a = desk_->notices(path[1]);
+      return Response{a.status, std::move(a.body), a.contentType, {}};
+    }
     const std::string db = "/operator/db/";
     if (r.path.compare(0, db.size(), db) == 0) {
       if (!endsWith(r.path, ".json")) return jsonError(404, "not found");
@@ -176,24 +224,80 @@ std::optional<Response> OperatorPage::handle(const Request& r) {
   return std::nullopt;
 }
 
-bool OperatorPage::hasSession(const Request& r) {
-  std::string id = cookieValue(r.headers, kCookie);
-  if (id.empty()) return false;
-  std::lock_guard lock(mutex_);
-  auto now = std::chrono::steady_clock::now();
-  for (auto it = sessions_.begin(); it != sessions_.end();) it = it->second < now ? sessions_.erase(it) : std::next(it);
-  return sessions_.count(id) > 0;
+bool OperatorPage::hasSession(const Request& r) { return sessionName(r).has_value(); }
+
+std::optional<std::string> OperatorPage::sessionName(const Request& r) {
+  return sessions_.find(cookieValue(r.headers, kCookie));
+}
+
+std::optional<std::string> OperatorPage::pageText(const std::string& file) const {
+  const auto folder = std::filesystem::path(config_.pageFile).parent_path();
+  std::ifstream in(folder / file, std::ios::binary);
+  if (!in) return std::nullopt;
+  std::stringstream ss;
+  ss << in.rdbuf();
+  std::string html = ss.str();
+  for (const char* script : {"common.js", "plan.js", "operator.js", "board.js"}) {
+    const std::string tag = std::string("<script src=\"") + script + "\"></script>";
+    auto at = html.find(tag);
+    if (at == std::string::npos) continue;
+    std::ifstream js(folder / script, std::ios::binary);
+    if (!js) return std::nullopt;
+    std::stringstream code;
+    code << js.rdbuf();
+    html.replace(at, tag.size(), "<script>\n" + code.str() + "</script>");
+  }
+  return html;
+}
+
+Response OperatorPage::api(const Request& r, const std::vector<std::string>& path) {
+  auto who = sessionName(r);
+  if (!who) return jsonError(401, "log in first");
+  if (r.method != "GET") {
+    auto mark = r.headers.find("x-horror-operator");
+    if (mark == r.headers.end() || mark->second != "1") return jsonError(403, "a write needs the page's header");
+  }
+  const std::vector<std::string> rest(path.begin() + 1, path.end());
+  auto a = desk_->operatorCall(r.method, path[0], rest, r.body, who->empty() ? "운영자" : *who);
+  return {a.status, std::move(a.body), a.contentType, {}};
+}
+
+Response OperatorPage::board(const Request& r) {
+  if (r.method != "GET") return jsonError(405, "method not allowed");
+  bool ok = true;
+  std::string rest = r.path.substr(7);
+  const bool data = endsWith(rest, "/data.json");
+  if (data) rest.resize(rest.size() - 10);
+  auto path = splitPath(rest, ok);
+  if (!ok || path.size() != 1) return jsonError(404, "not found");
+  auto k = r.query.find("k");
+  if (k == r.query.end() || !desk_->boardKeyMatches(path[0], k->second))
+    return data ? jsonError(403, "this link does not open the board") : loginForm(403, "이 주소로는 순위판을 열 수 없습니다.");
+  if (data) {
+    auto a = desk_->boardData(path[0]);
+    Response out{a.status, std::move(a.body), a.contentType, {}};
+    out.headers.emplace("Cache-Control", "no-store");
+    return out;
+  }
+  auto html = pageText("board.html");
+  if (!html) return loginForm(500, "순위판 파일을 읽을 수 없습니다.");
+  Response out{200, *html, "text/html; charset=utf-8", {}};
+  out.headers.emplace("Cache-Control", "no-store");
+  out.headers.emplace("Referrer-Policy", "no-referrer");
+  out.headers.emplace("Content-Security-Policy",
+                      "default-src 'self'; script-src 'unsafe-inline'; style-src 'unsafe-inline'; connect-src 'self'; "
+                      "frame-ancestors 'none'");
+  return out;
 }
 
 Response OperatorPage::page(const Request& r) {
   if (config_.token.empty())
     return loginForm(403, "운영자 화면은 서버 토큰(server_token)이 설정된 서버에서만 열립니다.");
-  if (!hasSession(r)) return loginForm(200, "");
-  std::ifstream in(config_.pageFile, std::ios::binary);
-  if (!in) return loginForm(500, "운영자 화면 파일을 읽을 수 없습니다.");
-  std::stringstream ss;
-  ss << in.rdbuf();
-  std::string html = ss.str();
+  auto wanted = r.query.find("course");
+  if (!hasSession(r)) return loginForm(200, "", wanted == r.query.end() ? "" : wanted->second);
+  auto text = pageText(std::filesystem::path(config_.pageFile).filename().string());
+  if (!text) return loginForm(500, "운영자 화면 파일을 읽을 수 없습니다.");
+  std::string html = std::move(*text);
   // The same page works against the hosted database; served here it reads through /operator/db.
   const std::string mark = "data-mode=\"hosted\"";
   if (auto at = html.find(mark); at != std::string::npos) html.replace(at, mark.size(), "data-mode=\"server\"");
@@ -209,21 +313,12 @@ Response OperatorPage::page(const Request& r) {
 Response OperatorPage::login(const Request& r) {
   if (config_.token.empty())
     return loginForm(403, "운영자 화면은 서버 토큰(server_token)이 설정된 서버에서만 열립니다.");
-  if (!sameSecret(formField(r.body, "token"), config_.token)) return loginForm(401, "토큰이 맞지 않습니다.");
-  unsigned char bytes[32];
-  if (RAND_bytes(bytes, sizeof bytes) != 1) return loginForm(500, "세션을 만들 수 없습니다.");
-  static const char* hex = "0123456789abcdef";
-  std::string id;
-  for (unsigned char b : bytes) {
-    id += hex[b >> 4];
-    id += hex[b & 15];
-  }
-  {
-    std::lock_guard lock(mutex_);
-    sessions_[id] = std::chrono::steady_clock::now() + config_.sessionLength;
-  }
+  const std::string course = formField(r.body, "course");
+  if (!sameSecret(formField(r.body, "token"), config_.token)) return loginForm(401, "토큰이 맞지 않습니다.", course);
+  std::string id = sessions_.open(formField(r.body, "who"), config_.sessionLength);
+  if (id.empty()) return loginForm(500, "세션을 만들 수 없습니다.", course);
   Response out{303, "", "text/plain", {}};
-  out.headers.emplace("Location", "/operator");
+  out.headers.emplace("Location", pageAddress(course));
   out.headers.emplace("Set-Cookie", std::string(kCookie) + "=" + id + "; Path=/operator; HttpOnly; SameSite=Strict; Max-Age=" +
                                         std::to_string(config_.sessionLength.count()));
   out.headers.emplace("Cache-Control", "no-store");
@@ -232,11 +327,7 @@ Response OperatorPage::login(const Request& r) {
 
 Response OperatorPage::logout(const Request& r) {
   if (r.method != "POST") return jsonError(405, "method not allowed");
-  std::string id = cookieValue(r.headers, kCookie);
-  {
-    std::lock_guard lock(mutex_);
-    sessions_.erase(id);
-  }
+  sessions_.close(cookieValue(r.headers, kCookie));
   Response out{303, "", "text/plain", {}};
   out.headers.emplace("Location", "/operator");
   out.headers.emplace("Set-Cookie", std::string(kCookie) + "=; Path=/operator; HttpOnly; SameSite=Strict; Max-Age=0");
@@ -293,7 +384,8 @@ Response OperatorPage::teamReport(const Request& r) {
   if (r.body.size() > kTeamBodyLimit) return jsonError(413, "the request body is too large");
   json v = parseBoundedJson(r.body).value_or(json());  // null when refused
   if (!v.is_object()) return jsonError(400, "a team report is an object");
-  return forward("PUT", path, {}, r.body);
+  if (auto refused = desk_->stamp(path[1], path[2], v)) return {refused->status, refused->body, refused->contentType, {}};
+  return forward("PUT", path, {}, v.dump());
 }
 
 CourseServer::Route OperatorPage::route() {

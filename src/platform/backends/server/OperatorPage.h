@@ -9,7 +9,13 @@
 //   PUT  /operator/db/notices/<key>.json   the message to the teams of a course (session and
 //                                 the header X-Horror-Operator: 1 needed)
 //   PUT  /teams/<key>/<team id>.json       a phone's report of its team: open to the phones
-//                                 (they hold no token), an object of at most kTeamBodyLimit bytes
+//                                 (they hold no token), an object of at most kTeamBodyLimit bytes,
+//                                 stamped by EventDesk before it is stored
+//   GET  /notices/<key>.json      the phones' read of the messages and the event (EventDesk)
+//   GET|POST|DELETE /operator/api/<key>/...  the event's state, messages, corrections
+//                                 (EventDesk; session needed, writes also the header)
+//   GET  /board/<key>?k=<link key>          the big-screen leaderboard (read only), and
+//   GET  /board/<key>/data.json?k=<link key> its data
 //
 // Reads and writes go to the course database through `database`, carrying the token.
 // The token is never taken from an address, never put in one, never logged.
@@ -18,10 +24,14 @@
 #include <chrono>
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 
 #include "platform/backends/server/CourseServer.h"
+#include "platform/backends/server/EventDesk.h"
+#include "platform/backends/server/OperatorSessions.h"
 
 namespace horror {
 
@@ -40,6 +50,9 @@ class OperatorPage {
                                          const std::multimap<std::string, std::string>&, const std::string&)>
         database;
     std::chrono::seconds sessionLength{12 * 3600};
+    std::string sessionFile;          // sessions kept (hashed) across restarts; empty: memory only
+    EventDesk::Settings event{};
+    std::function<std::int64_t()> clock{};  // ms since 1970; unset: the system clock
   };
 
   struct Request {
@@ -74,12 +87,18 @@ class OperatorPage {
   Response writeNotice(const Request& r, const std::vector<std::string>& path);
   Response teamReport(const Request& r);
   bool hasSession(const Request& r);
+  std::optional<std::string> sessionName(const Request& r);
+  Response api(const Request& r, const std::vector<std::string>& path);
+  Response board(const Request& r);
+  // A file of the page's folder with its scripts put in line (served, the page's CSP
+  // needs no other address; opened from disk, the same file loads them beside it).
+  std::optional<std::string> pageText(const std::string& file) const;
   Response forward(const std::string& method, const std::vector<std::string>& path,
                    std::multimap<std::string, std::string> query, const std::string& body);
 
   Config config_;
-  std::mutex mutex_;
-  std::map<std::string, std::chrono::steady_clock::time_point> sessions_;  // session id -> expiry
+  OperatorSessions sessions_;
+  std::unique_ptr<EventDesk> desk_;
 };
 
 }  // namespace horror
