@@ -38,6 +38,7 @@ struct CourseOptions {
   std::string data, db, settingsFile, file;
   std::string course;  // results
   bool csv = false;    // results
+  int quietAfter = 3, lostAfter = 10;  // results: minutes
   bool replace = false;
 };
 
@@ -199,7 +200,7 @@ int run(const CourseOptions& o, const std::string& command) {
   if (command == "import") {
     rc = importCourse(*db.backend, o, settings);
   } else if (command == "results") {
-    rc = printResults(*db.backend, o.course, o.csv);
+    rc = printResults(*db.backend, o.course, o.csv, o.quietAfter, o.lostAfter);
   } else if (command == "codes") {
     auto index = readAt(*db.backend, {"secret_code"});
     if (!index) return 2;
@@ -237,6 +238,10 @@ void addCourseCommand(CLI::App& app) {
   auto* results = cmd->add_subcommand("results", "Print the table of the teams' reports (as the operator page)");
   results->add_option("--course", o->course, "Package key of the course (default: every course with teams)");
   results->add_flag("--csv", o->csv, "CSV, as the page's export");
+  results->add_option("--quiet-after", o->quietAfter, "Minutes without a report before a team is quiet (default 3)")
+      ->check(CLI::Range(1, 600));
+  results->add_option("--lost-after", o->lostAfter, "Minutes without a report before a team is lost (default 10)")
+      ->check(CLI::Range(1, 1440));
   for (auto* sub : cmd->get_subcommands({}))
     sub->callback([o, sub] {
       if (int rc = run(*o, sub->get_name()); rc != 0) throw CLI::RuntimeError(rc);

@@ -1,5 +1,6 @@
 #include "ResultsCommand.h"
 
+#include <chrono>
 #include <condition_variable>
 #include <iostream>
 #include <mutex>
@@ -30,7 +31,7 @@ std::optional<json> readNode(DatabaseBackend& db, const std::vector<std::string>
 }
 }  // namespace
 
-int printResults(DatabaseBackend& db, const std::string& course, bool csv) {
+int printResults(DatabaseBackend& db, const std::string& course, bool csv, int quietAfterMinutes, int lostAfterMinutes) {
   std::vector<std::pair<std::string, json>> courses;
   if (!course.empty()) {
     if (!isValidDatabaseKey(course)) {
@@ -57,7 +58,16 @@ int printResults(DatabaseBackend& db, const std::string& course, bool csv) {
     return 2;
   }
   for (std::size_t i = 0; i < courses.size(); ++i) {
-    TeamTable table = TeamTable::parse(courses[i].second);
+    // Quiet and lost by this machine's clock, frozen at the event's end when it has ended.
+    TeamTable::Clock clock;
+    using namespace std::chrono;
+    clock.now = duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
+    clock.quietAfterMs = quietAfterMinutes * 60000LL;
+    clock.lostAfterMs = lostAfterMinutes * 60000LL;
+    if (auto event = readNode(db, {"notices", courses[i].first, "event"}); event && event->is_object() &&
+        event->value("state", "") == "ended" && (*event)["time"].is_number())
+      clock.endedAt = (*event)["time"].get<std::int64_t>();
+    TeamTable table = TeamTable::parse(courses[i].second, clock);
     if (csv) {
       std::cout << table.csv();
       for (auto& s : table.skipped) std::cerr << "skipped a malformed team node: " << s << "\n";

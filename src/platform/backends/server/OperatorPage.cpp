@@ -214,7 +214,6 @@ std::optional<Response> OperatorPage::handle(const Request& r) {
       if (!ok) return jsonError(400, "invalid path");
       if (!hasSession(r)) return jsonError(401, "log in first");
       if (r.method == "GET") return read(r, path);
-      if (r.method == "PUT") return writeNotice(r, path);
       return jsonError(405, "method not allowed");
     }
     if (r.method == "PUT" && r.path.compare(0, 7, "/teams/") == 0) return teamReport(r);
@@ -360,20 +359,6 @@ Response OperatorPage::read(const Request& r, const std::vector<std::string>& pa
   if (!allowed) return jsonError(403, "the operator page reads courses, teams and messages only");
   if (isShallow) query.emplace("shallow", "true");
   return forward("GET", path, query, "");
-}
-
-Response OperatorPage::writeNotice(const Request& r, const std::vector<std::string>& path) {
-  auto mark = r.headers.find("x-horror-operator");
-  if (mark == r.headers.end() || mark->second != "1") return jsonError(403, "a write needs the page's header");
-  if (path.size() != 2 || path[0] != "notices") return jsonError(403, "the operator page writes messages only");
-  json v = parseBoundedJson(r.body).value_or(json());  // null when refused
-  if (!v.is_object() || !v.contains("id") || !v["id"].is_string() || !isValidDatabaseKey(v["id"].get<std::string>()) ||
-      !v.contains("text") || !v["text"].is_string() || v["text"].get<std::string>().empty() ||
-      v["text"].get<std::string>().size() > kNoticeTextLimit)
-    return jsonError(400, "a message is {\"id\": key, \"text\": 1 to 300 bytes, \"time\": ms}");
-  json clean{{"id", v["id"]}, {"text", v["text"]}, {"time", v.value("time", json(0))}};
-  if (!clean["time"].is_number()) clean["time"] = 0;
-  return forward("PUT", path, {}, clean.dump());
 }
 
 Response OperatorPage::teamReport(const Request& r) {

@@ -6,8 +6,6 @@
 //   POST /operator/logout         ends the session
 //   GET  /operator/db/<path>.json reads for the page (session needed): "pacakge" (shallow),
 //                                 "pacakge/<key>/set", "teams/<key>", "notices/<key>"
-//   PUT  /operator/db/notices/<key>.json   the message to the teams of a course (session and
-//                                 the header X-Horror-Operator: 1 needed)
 //   PUT  /teams/<key>/<team id>.json       a phone's report of its team: open to the phones
 //                                 (they hold no token), an object of at most kTeamBodyLimit bytes,
 //                                 stamped by EventDesk before it is stored
@@ -38,7 +36,6 @@ namespace horror {
 class OperatorPage {
  public:
   static constexpr std::size_t kTeamBodyLimit = 8 * 1024;
-  static constexpr std::size_t kNoticeTextLimit = 300;  // bytes of a message's text
   static constexpr const char* kCookie = "horror_operator";
 
   struct Config {
@@ -84,7 +81,6 @@ class OperatorPage {
   Response login(const Request& r);
   Response logout(const Request& r);
   Response read(const Request& r, const std::vector<std::string>& path);
-  Response writeNotice(const Request& r, const std::vector<std::string>& path);
   Response teamReport(const Request& r);
   bool hasSession(const Request& r);
   std::optional<std::string> sessionName(const Request& r);
