@@ -10,7 +10,7 @@
 //     database's REST protocol with the token typed in (as against the hosted database).
 // usage: node operator_page.mjs HORROR_BINARY [CAPTURE.png]
 import { spawn, execFileSync } from 'node:child_process';
-import { mkdtempSync, rmSync, writeFileSync, readFileSync, mkdirSync } from 'node:fs';
+import { mkdtempSync, rmSync, writeFileSync, readFileSync, mkdirSync, readdirSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join, dirname } from 'node:path';
 import { fileURLToPath } from 'node:url';
@@ -55,7 +55,8 @@ async function cleanup() {
 async function main() {
   writeFileSync(join(work, 'serve.settings'), 'server_token = ' + token + '\n');
   mkdirSync(join(work, 'static'));
-  writeFileSync(join(work, 'static', 'operator.html'), readFileSync(join(here, '../../data/operator/operator.html')));
+  for (const f of readdirSync(join(here, '../../data/operator')))
+    writeFileSync(join(work, 'static', f), readFileSync(join(here, '../../data/operator', f)));
   const serve = start(['serve', '--data', join(work, 'server'), '--port', '0', '--settings', join(work, 'serve.settings'),
                        '--static', join(work, 'static')], 'serve');
   let port = null;
@@ -177,7 +178,7 @@ async function main() {
 
   const names = table.slice(1).map((r) => r[1]);
   check(names.includes('<script>window.__xss=1</script>') && names.includes('유령 사냥꾼'), 'team names shown as typed');
-  check(await page.evaluate(() => window.__xss === undefined && document.scripts.length === 1), 'the <script> name ran nothing');
+  check(await page.evaluate(() => window.__xss === undefined && document.scripts.length === 3), 'the <script> name ran nothing');
   check((await page.$eval('#skipped', (e) => e.textContent)).includes('1개') &&
         (await page.$eval('#skipped', (e) => e.textContent)).includes('broken-node'), 'the malformed node: one line on the page');
   const missionsOnPlan = await page.$$eval('#plan circle.mission', (cs) => cs.length);
