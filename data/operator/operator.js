@@ -236,7 +236,6 @@ async function chooseCourse(key) {
   course = key;
   teams = []; skipped = []; selected = ''; state = null; lastState = 0;
   if (mode === 'server') history.replaceState(null, '', '/operator?course=' + encodeURIComponent(key));
-  $('printTitle').textContent = '결과 · ' + key + ' · ' + new Date().toLocaleString('ko-KR');
   try { missions = missionsOf(await request('GET', 'pacakge/' + key + '/set')); } catch (e) { missions = []; }
   await refresh();
 }
@@ -285,6 +284,13 @@ function download(name, type, text) {
 $('exportCsv').addEventListener('click', () => download('results-' + course + '.csv', 'text/csv;charset=utf-8', '\ufeff' + operatorExport.csv()));
 $('exportJson').addEventListener('click', () => download('results-' + course + '.json', 'application/json', operatorExport.json()));
 $('print').addEventListener('click', () => window.print());
+// The sheet's head: the course, the event's state and when it was printed.
+window.addEventListener('beforeprint', () => {
+  const e = state && state.event;
+  const names = { running: '진행 중', paused: '일시 정지', ended: '끝남 ' + (e ? h.clock(e.time) : '') };
+  $('printTitle').textContent = '결과 · ' + course + (e ? ' · 행사 ' + names[e.state] : '') + ' · ' +
+      new Date().toLocaleString('ko-KR') + ' 인쇄';
+});
 $('course').addEventListener('change', (e) => chooseCourse(e.target.value));
 
 function newKey() {

@@ -35,12 +35,11 @@ std::string escapeHtml(const std::string& s) {
   return out;
 }
 
-// The page's address for a course chosen before (kept across a login).
-std::string pageAddress(const std::string& course) {
-  if (course.empty() || !isValidDatabaseKey(course)) return "/operator";
-  std::string out = "/operator?course=";
+// Every byte but the unreserved ones as %XX.
+std::string percentEncode(const std::string& text) {
   static const char* hex = "0123456789ABCDEF";
-  for (unsigned char c : course) {
+  std::string out;
+  for (unsigned char c : text) {
     if (std::isalnum(c) || c == '-' || c == '_' || c == '~') {
       out += static_cast<char>(c);
     } else {
@@ -50,6 +49,12 @@ std::string pageAddress(const std::string& course) {
     }
   }
   return out;
+}
+
+// The page's address for a course chosen before (kept across a login).
+std::string pageAddress(const std::string& course) {
+  if (course.empty() || !isValidDatabaseKey(course)) return "/operator";
+  return "/operator?course=" + percentEncode(course);
 }
 
 Response loginForm(int status, const std::string& notice, const std::string& course = {}) {
@@ -98,20 +103,8 @@ std::vector<std::string> splitPath(const std::string& raw, bool& ok) {
 }
 
 std::string encodePath(const std::vector<std::string>& path) {
-  static const char* hex = "0123456789ABCDEF";
   std::string out;
-  for (auto& k : path) {
-    out += '/';
-    for (unsigned char c : k) {
-      if (std::isalnum(c) || c == '-' || c == '_' || c == '~') {
-        out += static_cast<char>(c);
-      } else {
-        out += '%';
-        out += hex[c >> 4];
-        out += hex[c & 15];
-      }
-    }
-  }
+  for (auto& k : path) out += '/' + percentEncode(k);
   return out + ".json";
 }
 
