@@ -1,6 +1,7 @@
 #include "course/CourseLint.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <optional>
 #include <set>
@@ -82,6 +83,10 @@ void placesAndTags(const json& set, const std::string& path, std::vector<std::st
         }
       tags.emplace_back(m, *tag);
     }
+    // A mission shown by its place picture is found without its coordinates.
+    auto isImage = map.text("isImage" + std::to_string(m)).value_or("");
+    std::transform(isImage.begin(), isImage.end(), isImage.begin(), [](unsigned char c) { return std::tolower(c); });
+    if (isImage == "true") continue;
     auto lat = map.text(MissionRecord::latKey(m)), lon = map.text(MissionRecord::lonKey(m));
     if (!lat || !lon) continue;
     auto la = RecordMap::parseDouble(*lat), lo = RecordMap::parseDouble(*lon);

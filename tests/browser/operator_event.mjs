@@ -182,12 +182,17 @@ t.run(async () => {
   await page.click('#send');
   t.check(await t.until(() => page.$eval('#sent', (e) => e.textContent.includes('보냄')), 5000), 'the first message sent');
 
-  const quietAt = await t.until(async () => {
-    const row = await rowOf(page, silentId);
-    return row && row.cells[10] === '조용함' ? Date.now() : null;
-  }, (QUIET_MIN * 60 + 30) * 1000, 100);
-  const due = lastReceived + QUIET_MIN * 60000 + POLL_MS;
-  t.check(quietAt && quietAt <= due + 300, silentName + ' shown quiet ' + (quietAt ? ((quietAt - lastReceived) / 1000).toFixed(1) +
+  // The page's own time of drawing the team quiet, so that this test's polling adds nothing.
+  await page.evaluate((id) => {
+    new MutationObserver(() => {
+      const tr = document.querySelector('#teams tbody tr[data-team="' + id + '"]');
+      if (!window.__quietAt && tr && tr.cells[10] && tr.cells[10].textContent === '조용함') window.__quietAt = Date.now();
+    }).observe(document.getElementById('teams'), { subtree: true, childList: true, characterData: true });
+  }, silentId);
+  const quietAt = await t.until(() => page.evaluate(() => window.__quietAt), (QUIET_MIN * 60 + 30) * 1000, 250);
+  // One poll: the interval, plus the time of the cycle itself (a read and a redraw).
+  const due = lastReceived + QUIET_MIN * 60000 + POLL_MS + 500;
+  t.check(quietAt && quietAt <= due, silentName + ' shown quiet ' + (quietAt ? ((quietAt - lastReceived) / 1000).toFixed(1) +
           ' s after its last report (quiet_after ' + QUIET_MIN * 60 + ' s, one poll ' + POLL_MS / 1000 + ' s)' : 'never'));
   const board = await page.$$eval('#board tbody tr', (rows) => rows.map((r) => ({
     id: r.dataset.team, rank: Number(r.cells[0].textContent), score: r.cells[2].textContent, stage: r.cells[3].textContent,
@@ -235,9 +240,21 @@ t.run(async () => {
   const lateId = await t.until(async () => Object.entries(await readTeams()).find(([, n]) => n.name === '늦은 팀'), 120000, 500);
   t.check(lateId, 'the late phone reports');
 
-  // A score adjustment with its reason.
+  // One selection in the table, the leaderboard and on the plan: a dot clicked, then a row.
+  const selectedIn = (id) => page.evaluate((id) => ['#teams tbody tr', '#board tbody tr', '#plan circle.team'].map((sel) => {
+    const chosen = Array.from(document.querySelectorAll(sel)).filter((e) => e.classList.contains('selected'));
+    return chosen.length === 1 && chosen[0].dataset.team === id;
+  }), id);
+  const dotId = ids[NAMES[12]];
+  await page.click('#plan circle.team[data-team="' + dotId + '"]');
+  t.check(await t.until(async () => (await selectedIn(dotId)).every(Boolean), 5000), 'a dot clicked on the plan selects its team ' +
+          'in the table and the leaderboard');
   const adjusted = NAMES[3], adjustedId = ids[adjusted];
   await page.click('#teams tbody tr[data-team="' + adjustedId + '"]');
+  t.check(await t.until(async () => (await selectedIn(adjustedId)).every(Boolean), 5000), 'a row clicked in the table is ' +
+          'the one selection on the leaderboard and the plan');
+
+  // A score adjustment with its reason.
   await page.type('#points', '50');
   await page.type('#reason', '사진 미션 현장 확인');
   await page.click('#adjust');

@@ -107,6 +107,8 @@ TEST(CourseLintTest, PlacesTagsAndKeysThatSpoilARunAreReported) {
   const Case cases[] = {
       {"empty coordinates", {{"Mission 3/lat3", "0"}, {"Mission 3/lon3", "0"}},
        {"set/Mission 3: at 0,0 (what the authoring form writes for empty coordinates)"}},
+      {"0,0 at a mission found by its picture", {{"Mission 3/lat3", "0"}, {"Mission 3/lon3", "0"}, {"Mission 3/isImage3", "TRUE"}},
+       {}},
       {"only the latitude 0", {{"Mission 3/lat3", "0"}}, {"set/Mission 3: 4126 km from the nearest other point; not at the venue"}},
       {"a degree of latitude off", {{"Mission 4/lat4", "38.107122"}},
        {"set/Mission 4: 111 km from the nearest other point; not at the venue"}},
