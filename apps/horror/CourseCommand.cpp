@@ -26,7 +26,10 @@
 #include <mutex>
 #include <sstream>
 
+#include <unistd.h>
+
 #include "DatabaseSetup.h"
+#include "FolderLock.h"
 #include "ResultsCommand.h"
 #include "course/CourseLint.h"
 #include "course/CourseSeed.h"
@@ -206,6 +209,25 @@ int run(const CourseOptions& o, const std::string& command) {
         return 2;
       }
       std::cout << "new database " << file.string() << " (the sample owner record, no course yet)\n";
+    }
+  }
+  // A server running on the folder saves its own tree over whatever is written beside
+  // it: the folder is one program's at a time.
+  std::unique_ptr<FolderLock> lock;
+  if (!o.data.empty()) {
+    std::string held, error;
+    std::error_code ec;
+    std::filesystem::create_directories(o.data, ec);
+    lock = FolderLock::take(o.data, "horror course " + command + " (pid " + std::to_string(::getpid()) + ")", held, error);
+    if (!lock) {
+      if (!held.empty()) {
+        std::cerr << "horror course " << command << ": " << o.data << " is in use by " << held
+                  << "; while a server runs on it, reach its database with --db <its address> instead of --data"
+                  << " (with database_auth set to its token), or stop it first\n";
+      } else {
+        std::cerr << "horror course " << command << ": " << error << "\n";
+      }
+      return 2;
     }
   }
   OpenedDatabase db = open(o, settings);

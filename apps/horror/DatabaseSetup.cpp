@@ -1,6 +1,7 @@
 #include "DatabaseSetup.h"
 
 #include <filesystem>
+#include <iostream>
 
 #include "course/CourseSeed.h"
 #include "platform/backends/localdb/LocalDatabase.h"
@@ -30,6 +31,7 @@ OpenedDatabase openLocalDatabase(const std::string& file, const Settings& settin
     out.error = e;
     return out;
   }
+  if (auto note = db->readOnly(); !note.empty()) std::cerr << note << "\n";
   out.backend = std::move(db);
   return out;
 }

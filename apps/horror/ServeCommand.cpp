@@ -28,6 +28,7 @@
 #include "ServeCommand.h"
 
 #include "CommandLine.h"
+#include "FolderLock.h"
 #include "KeptSecret.h"
 #include "WebPage.h"
 
@@ -56,6 +57,7 @@
 #include "platform/backends/server/OperatorPage.h"
 #include "platform/backends/server/RequestLog.h"
 #include "platform/backends/server/ServerToken.h"
+#include "platform/backends/server/TeamWrites.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -85,6 +87,25 @@ std::string pathOf(const std::string& url) {
   std::string path = url.substr(slash, url.find_first_of("?#", slash) - slash);
   while (!path.empty() && path.back() == '/') path.pop_back();
   return path;
+}
+
+constexpr std::size_t kMinTokenLength = 16;
+
+// A whole-number setting; false with `error` set when it is there but no number.
+bool settingNumber(const Settings& settings, const char* name, std::size_t& value, std::string& error) {
+  const std::string text = settings.get(name);
+  if (text.empty()) return true;
+  try {
+    std::size_t used = 0;
+    const unsigned long long v = std::stoull(text, &used);
+    if (used == text.size() && v > 0) {
+      value = static_cast<std::size_t>(v);
+      return true;
+    }
+  } catch (...) {
+  }
+  error = std::string("the setting ") + name + " is not a whole number above 0: " + text;
+  return false;
 }
 
 std::vector<std::string> splitList(const std::string& text) {
@@ -210,7 +231,20 @@ int serve(const ServeOptions& o) {
     return 2;
   }
   const std::string file = dir + "/course-db.json";
-  std::string error;
+  std::string error, held;
+  auto folderLock = FolderLock::take(dir, "horror serve (pid " + std::to_string(::getpid()) + ", starting)", held, error);
+  if (!folderLock) {
+    std::cerr << "horror serve: " << (held.empty() ? error : dir + " is in use by " + held) << "\n";
+    return 2;
+  }
+  std::size_t maxFileBytes = DatabaseTree::kFileLimit, maxTeams = 500, teamBytes = 64u << 20;
+  for (auto [name, target] : {std::pair{"max_file_bytes", &maxFileBytes}, std::pair{"max_teams_per_course", &maxTeams},
+                              std::pair{"team_data_bytes", &teamBytes}}) {
+    if (!settingNumber(settings, name, *target, error)) {
+      std::cerr << "horror serve: " << error << "\n";
+      return 2;
+    }
+  }
   const bool fresh = !std::filesystem::exists(file, ec);
   if (!seedNewFile(file, settings, error))
     std::cerr << "no sample course: " << error << "\n";
@@ -233,6 +267,13 @@ int serve(const ServeOptions& o) {
   config.tlsCert = o.tlsCert;
   config.tlsKey = o.tlsKey;
   config.token = settings.get("server_token");
+  if (!config.token.empty() && config.token.size() < kMinTokenLength) {
+    std::cerr << "horror serve: server_token is shorter than " << kMinTokenLength
+              << " characters, short enough to be guessed; choose a longer one (or leave it unset: on a venue "
+                 "address the server then makes one of 64)\n";
+    return 2;
+  }
+  config.maxFileBytes = maxFileBytes;
   bool madeToken = false;
   if (config.token.empty() && !ServerToken::isLoopback(o.bind)) {
     auto token = venueToken(dir + "/server-token", madeToken, error);
@@ -268,6 +309,8 @@ int serve(const ServeOptions& o) {
   }
   OperatorPage operatorPage(pageConfig);
   config.routes.push_back(operatorPage.route());
+  TeamWrites teamWrites({.maxTeamsPerCourse = maxTeams, .budgetBytes = teamBytes}, operatorPage.teamHooks());
+  config.routes.push_back(teamWrites.route());
   config.staticFolder = o.staticDir.empty() ? std::string(HORROR_SOURCE_DIR) + "/data/www" : o.staticDir;
   RequestLog requestLog({.file = dir + "/requests.log"});
   if (!requestLog.error().empty()) std::cerr << "horror serve: no request log: " << requestLog.error() << "\n";
@@ -275,6 +318,11 @@ int serve(const ServeOptions& o) {
   config.warn = [](std::string_view line) { std::cerr << line << "\n"; };
   CourseServer server(config);
   database = &server;
+  if (!server.load(error)) {
+    std::cerr << "horror serve: " << error << "\n";
+    return 2;
+  }
+  teamWrites.attach(server);
   if (!server.start(error)) {
     std::cerr << "horror serve: " << error << "\n";
     return 2;
@@ -286,6 +334,8 @@ int serve(const ServeOptions& o) {
                           std::string(config.tokenMode == CourseServer::TokenMode::ReadsAndWrites ? " and reads)"
                                                                                                   : ")"))
             << made << (pageNote.empty() ? "; the web page at /" : "; " + pageNote) << std::endl;
+  folderLock->describe("horror serve (pid " + std::to_string(::getpid()) + ", " + (o.tlsCert.empty() ? "http" : "https") +
+                       "://" + o.bind + ":" + std::to_string(server.port()) + "/)");
   if (madeToken)
     std::cout << "writes need a token, made for this server and kept in " << dir
               << "/server-token (readable by you only);\n"

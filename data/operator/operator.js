@@ -263,7 +263,12 @@ async function loadCourses() {
   timer = setInterval(refresh, POLL_MS);
 }
 
-function csvField(v) { return /[",\r\n]/.test(v) ? '"' + v.replace(/"/g, '""') + '"' : v; }
+// A cell a spreadsheet would run as a formula gets a leading apostrophe (as TeamTable's CSV):
+// a score below zero stays a number, and one character alone is no formula.
+function csvField(v) {
+  if (v.length > 1 && /^[=+\-@\t\r]/.test(v) && !/^-?[0-9]+(\.[0-9]+)?$/.test(v)) v = "'" + v;
+  return /[",\r\n]/.test(v) ? '"' + v.replace(/"/g, '""') + '"' : v;
+}
 window.operatorExport = {
   csv: () => [COLUMNS].concat(teams.map(cells)).map((r) => r.map(csvField).join(',')).join('\r\n') + '\r\n',
   json: () => JSON.stringify({ course, exported: new Date().toISOString(), event: state ? state.event : null,

@@ -7,7 +7,9 @@
 // when nothing changed (so the operator tells a quiet phone from a team standing
 // still); writes are never awaited. A failed write is logged once (until one succeeds
 // again) and the node is written again at the next interval. The node holds no code
-// and no secret. Once the operator has ended the event no more reports are made.
+// and no secret; each write carries the team's write secret (local "teamSecret", made
+// at the first report) so that only this phone may rewrite its node (docs/operator.md).
+// Once the operator has ended the event no more reports are made.
 //
 // Every `kNoticeInterval` seconds it reads notices/<package key>: each message for
 // every team or for this one, not yet expired (by the server's "now" when the answer
@@ -17,10 +19,10 @@
 // closes the app, as the title's reset does: the team starts again from the title.
 //
 // Local keys (new, beside the run's own): "teamId" (a push key made when a course
-// first opens), "teamName" (the name the team gave, empty for the default "팀 N"),
-// "teamRun" (TeamRun), "noticeSeen" (ids of the messages shown, the latest
-// kSeenKept, comma-separated), "eventSeen" (the event state last shown), "teamReset"
-// (the operator's resets of this team taken).
+// first opens), "teamSecret" (the write secret, 64 hex digits), "teamName" (the name
+// the team gave, empty for the default "팀 N"), "teamRun" (TeamRun), "noticeSeen" (ids
+// of the messages shown, the latest kSeenKept, comma-separated), "eventSeen" (the event
+// state last shown), "teamReset" (the operator's resets of this team taken).
 #pragma once
 
 #include <cstdint>
@@ -33,6 +35,7 @@
 #include "navigation/FixWatch.h"
 #include "platform/core/Component.h"
 #include "platform/core/Handle.h"
+#include "platform/services/TeamReport.h"
 #include "progress/TeamRun.h"
 
 namespace horror {
@@ -49,7 +52,8 @@ class TeamReporter : public Component {
   static constexpr const char* kEndedText = "운영자가 행사를 마쳤습니다. 본부로 돌아와 주세요.";
   static constexpr const char* kPausedText = "운영자가 행사를 잠시 멈췄습니다. 안내를 기다려 주세요.";
   static constexpr const char* kResumedText = "행사가 다시 시작되었습니다.";
-  static constexpr std::size_t kNameBytes = 60;  // a team name's longest form, UTF-8
+  static constexpr std::size_t kNameBytes = TeamReport::kNameBytes;  // a team name's longest form, UTF-8
+  static constexpr const char* kSecretKey = "teamSecret";
 
   ComponentRef<OperatorNotice> notice;
   int writes = 0;  // team node writes issued so far (a count for tests and the log)

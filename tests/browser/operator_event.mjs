@@ -70,7 +70,7 @@ function phone(i, name, lines) {
 }
 
 let base = '';
-const readTeams = async () => (await (await fetch(base + '/teams/' + course + '.json')).json()) || {};
+const readTeams = async () => (await (await fetch(base + '/teams/' + course + '.json?auth=' + token)).json()) || {};  // the operator's read
 
 // The drawn labels and dots of the plan, in page pixels.
 async function labelGeometry(page) {

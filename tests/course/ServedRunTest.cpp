@@ -50,7 +50,7 @@ class ServedRunTest : public ::testing::TestWithParam<ServedScript> {
   void TearDown() override { std::filesystem::remove_all(dir_); }
 
   std::filesystem::path dir_;
-  std::string token_ = "served-run-" + std::to_string(getpid());
+  std::string token_ = "served-run-token-" + std::to_string(getpid());
   static inline int counter_ = 0;
 };
 
@@ -94,7 +94,7 @@ TEST(ServedRun, TheDownloadReadsTheCodesEntry) {
   const fs::path dir = fs::temp_directory_path() / ("horror-served-entry-" + std::to_string(getpid()));
   fs::remove_all(dir);
   fs::create_directories(dir);
-  std::ofstream(dir / "server.settings") << "server_token = served-entry\n";
+  std::ofstream(dir / "server.settings") << "server_token = served-entry-token\n";
   std::string lines;
   {
     ServeProcess server(dir / "db", (dir / "server.settings").string(), (dir / "serve.log").string());

@@ -18,7 +18,9 @@ constexpr const char* kKnownKeys[] = {"database_url", "database_auth", "operator
                                       "otp_secret",   "captures_dir",  "server_token",      "server_guard_reads",
                                       "camera",       "camera_fps",    "ar_targets_dir",    "ar_target_width_mm",
                                       "otp_secrets_file", "otp_display_clients", "operator_token", "auth_over_http",
-                                      "offline_course", "operator_quiet_after", "operator_lost_after", "operator_trail",
+                                      "offline_course", "qr_budget_ms", "camera_fov", "camera_calibration",
+                                      "max_file_bytes", "max_teams_per_course", "team_data_bytes",
+                                      "operator_quiet_after", "operator_lost_after", "operator_trail",
                                       "operator_message_minutes"};
 }  // namespace
 

@@ -107,9 +107,12 @@ json EventDesk::operatorPart(const Course& c, const std::string& team) const {
   return out.empty() ? json(nullptr) : out;
 }
 
-std::optional<Response> EventDesk::stamp(const std::string& course, const std::string& team, json& report) {
+std::optional<Response> EventDesk::admit(const std::string& course, const std::string& team, const json& report) {
   std::lock_guard lock(mutex_);
-  Course& c = load(course);
+  return refusal(load(course), team, report);
+}
+
+std::optional<Response> EventDesk::refusal(const Course& c, const std::string& team, const json& report) const {
   if (!c.loaded) return refuse(503, "the event's record cannot be read now");
   const json& event = c.notices.value("event", json::object());
   if (event.is_object() && event.value("state", "") == "ended") return refuse(409, "the event has ended");
@@ -118,7 +121,13 @@ std::optional<Response> EventDesk::stamp(const std::string& course, const std::s
     resetWanted = k->value("reset", json(0)).get<std::int64_t>();
   std::int64_t resetTaken = report.contains("reset") && isNumber(report["reset"]) ? report["reset"].get<std::int64_t>() : 0;
   if (resetTaken < resetWanted) return refuse(409, "the team was reset; the phone starts its run again");
+  return std::nullopt;
+}
 
+std::optional<Response> EventDesk::stamp(const std::string& course, const std::string& team, json& report) {
+  std::lock_guard lock(mutex_);
+  Course& c = load(course);
+  if (auto no = refusal(c, team, report)) return no;
   const std::int64_t t = now();
   report.erase("received");
   report.erase("trail");

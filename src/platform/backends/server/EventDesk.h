@@ -59,6 +59,9 @@ class EventDesk {
   // `linkSecret` makes the big-screen links (empty: no big screen).
   EventDesk(Store store, Settings settings, std::string linkSecret, std::function<std::int64_t()> clock = {});
 
+  // Whether a phone's report of `team` may be stored (the event not ended, the team's
+  // reset taken); the refusal when not.
+  std::optional<Response> admit(const std::string& course, const std::string& team, const json& report);
   // Adds the server's keys to a phone's report of `team`; the refusal when it must not be stored.
   std::optional<Response> stamp(const std::string& course, const std::string& team, json& report);
   // The phones' read of notices/<course>.
@@ -85,6 +88,7 @@ class EventDesk {
   };
 
   Course& load(const std::string& course);  // under mutex_
+  std::optional<Response> refusal(const Course& c, const std::string& team, const json& report) const;
   std::int64_t now() const;
   Response state(const std::string& course);
   Response sendMessage(const std::string& course, const json& body);

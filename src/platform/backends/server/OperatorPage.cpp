@@ -165,11 +165,8 @@ bool OperatorPage::claims(const std::string& method, const std::string& path) {
       path.compare(0, 7, "/board/") == 0)
     return true;
   // The phones' read of the messages: GET /notices/<course>.json.
-  if (method == "GET" && path.compare(0, 9, "/notices/") == 0 && endsWith(path, ".json"))
-    return std::count(path.begin(), path.end(), '/') == 2;
-  // A phone's report: PUT /teams/<course>/<team>.json (checked in full by teamReport).
-  if (method != "PUT" || path.compare(0, 7, "/teams/") != 0 || !endsWith(path, ".json")) return false;
-  return std::count(path.begin(), path.end(), '/') == 3;
+  return method == "GET" && path.compare(0, 9, "/notices/") == 0 && endsWith(path, ".json") &&
+         std::count(path.begin(), path.end(), '/') == 2;
 }
 
 std::optional<Response> OperatorPage::handle(const Request& r) {
@@ -209,7 +206,6 @@ std::optional<Response> OperatorPage::handle(const Request& r) {
       if (r.method == "GET") return read(r, path);
       return jsonError(405, "method not allowed");
     }
-    if (r.method == "PUT" && r.path.compare(0, 7, "/teams/") == 0) return teamReport(r);
   } catch (...) {
     return jsonError(500, "internal error");
   }
@@ -306,13 +302,23 @@ Response OperatorPage::login(const Request& r) {
   if (config_.token.empty())
     return loginForm(403, "운영자 화면은 서버 토큰(server_token)이 설정된 서버에서만 열립니다.");
   const std::string course = formField(r.body, "course");
-  if (!sameSecret(formField(r.body, "token"), config_.token)) return loginForm(401, "토큰이 맞지 않습니다.", course);
+  const auto now = std::chrono::steady_clock::now();
+  if (int wait = throttle_.wait(r.client, now); wait > 0) {
+    Response slow = loginForm(429, "잘못된 시도가 많습니다. " + std::to_string(wait) + "초 뒤에 다시 시도하세요.", course);
+    slow.headers.emplace("Retry-After", std::to_string(wait));
+    return slow;
+  }
+  if (!sameSecret(formField(r.body, "token"), config_.token)) {
+    throttle_.failed(r.client, now);
+    return loginForm(401, "토큰이 맞지 않습니다.", course);
+  }
+  throttle_.succeeded(r.client);
   std::string id = sessions_.open(formField(r.body, "who"), config_.sessionLength);
   if (id.empty()) return loginForm(500, "세션을 만들 수 없습니다.", course);
   Response out{303, "", "text/plain", {}};
   out.headers.emplace("Location", pageAddress(course));
   out.headers.emplace("Set-Cookie", std::string(kCookie) + "=" + id + "; Path=/operator; HttpOnly; SameSite=Strict; Max-Age=" +
-                                        std::to_string(config_.sessionLength.count()));
+                                        std::to_string(config_.sessionLength.count()) + (r.tls ? "; Secure" : ""));
   out.headers.emplace("Cache-Control", "no-store");
   return out;
 }
@@ -322,7 +328,8 @@ Response OperatorPage::logout(const Request& r) {
   sessions_.close(cookieValue(r.headers, kCookie));
   Response out{303, "", "text/plain", {}};
   out.headers.emplace("Location", "/operator");
-  out.headers.emplace("Set-Cookie", std::string(kCookie) + "=; Path=/operator; HttpOnly; SameSite=Strict; Max-Age=0");
+  out.headers.emplace("Set-Cookie", std::string(kCookie) + "=; Path=/operator; HttpOnly; SameSite=Strict; Max-Age=0" +
+                                        std::string(r.tls ? "; Secure" : ""));
   return out;
 }
 
@@ -354,16 +361,20 @@ Response OperatorPage::read(const Request& r, const std::vector<std::string>& pa
   return forward("GET", path, query, "");
 }
 
-Response OperatorPage::teamReport(const Request& r) {
-  if (!endsWith(r.path, ".json")) return jsonError(404, "not found");
-  bool ok = true;
-  auto path = splitPath(r.path.substr(1, r.path.size() - 6), ok);
-  if (!ok || path.size() != 3 || path[0] != "teams") return jsonError(400, "a team report goes to teams/<course>/<team>");
-  if (r.body.size() > kTeamBodyLimit) return jsonError(413, "the request body is too large");
-  json v = parseBoundedJson(r.body).value_or(json());  // null when refused
-  if (!v.is_object()) return jsonError(400, "a team report is an object");
-  if (auto refused = desk_->stamp(path[1], path[2], v)) return {refused->status, refused->body, refused->contentType, {}};
-  return forward("PUT", path, {}, v.dump());
+TeamWrites::Hooks OperatorPage::teamHooks() {
+  auto fromDesk = [](const CourseServer::Response& a) {
+    auto v = parseBoundedJson(a.body).value_or(json());
+    std::string reason = v.is_object() && v.contains("error") && v["error"].is_string() ? v["error"].get<std::string>() : a.body;
+    return TeamWrites::Refusal{a.status, std::move(reason)};
+  };
+  TeamWrites::Hooks hooks;
+  hooks.admit = [this, fromDesk](const TeamWrites::Write& w) -> std::optional<TeamWrites::Refusal> {
+    if (auto no = desk_->admit(w.course, w.team, w.node)) return fromDesk(*no);
+    return std::nullopt;
+  };
+  // Admitted a moment ago; an end of the event since then does not take the report back.
+  hooks.stamp = [this](TeamWrites::Write& w) { desk_->stamp(w.course, w.team, w.node); };
+  return hooks;
 }
 
 CourseServer::Route OperatorPage::route() {
@@ -377,13 +388,16 @@ CourseServer::Route OperatorPage::route() {
     if (!req.cookie.empty()) q.headers["cookie"] = req.cookie;
     if (!req.operatorMark.empty()) q.headers["x-horror-operator"] = req.operatorMark;
     q.body = req.body;
+    q.client = req.client;
+    q.tls = req.tls;
     auto a = handle(q);
     if (!a) return CourseServer::Response{404, json{{"error", "not found"}}.dump(), "application/json", {}};
     CourseServer::Response out{a->status, std::move(a->body), a->contentType, {}};
     for (auto& [k, v] : a->headers) out.headers.emplace_back(k, v);
     return out;
   };
-  r.bodyLimit = kTeamBodyLimit;
+  r.bodyLimit = kBodyLimit;
+  r.offThread = true;
   return r;
 }
 

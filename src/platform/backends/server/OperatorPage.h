@@ -2,20 +2,22 @@
 //
 //   GET  /operator                the page when the browser holds a session, else the login form only
 //   POST /operator/login          form field `token` = the server token: a session cookie
-//                                 (HttpOnly, SameSite=Strict, Path=/operator), then back to /operator
+//                                 (HttpOnly, SameSite=Strict, Path=/operator, Secure over
+//                                 HTTPS), then back to /operator; wrong tokens are slowed
+//                                 down per address and in total (LoginThrottle), 429
 //   POST /operator/logout         ends the session
 //   GET  /operator/db/<path>.json reads for the page (session needed): "pacakge" (shallow),
 //                                 "pacakge/<key>/set", "teams/<key>", "notices/<key>"
-//   PUT  /teams/<key>/<team id>.json       a phone's report of its team: open to the phones
-//                                 (they hold no token), an object of at most kTeamBodyLimit bytes,
-//                                 stamped by EventDesk before it is stored
 //   GET  /notices/<key>.json      the phones' read of the messages and the event (EventDesk)
 //   GET|POST|DELETE /operator/api/<key>/...  the event's state, messages, corrections
 //                                 (EventDesk; session needed, writes also the header)
 //   GET  /board/<key>?k=<link key>          the big-screen leaderboard (read only), and
 //   GET  /board/<key>/data.json?k=<link key> its data
 //
-// Reads and writes go to the course database through `database`, carrying the token.
+// The phones' team reports are TeamWrites'; teamHooks() plugs EventDesk into them (a
+// report refused once the event has ended, the server's stamps added before it is stored). Reads and writes go to the course database
+// through `database`, carrying the token; the route runs off the event threads, as a
+// write waits there for the disk.
 // The token is never taken from an address, never put in one, never logged.
 #pragma once
 
@@ -29,13 +31,15 @@
 
 #include "platform/backends/server/CourseServer.h"
 #include "platform/backends/server/EventDesk.h"
+#include "platform/backends/server/LoginThrottle.h"
 #include "platform/backends/server/OperatorSessions.h"
+#include "platform/backends/server/TeamWrites.h"
 
 namespace horror {
 
 class OperatorPage {
  public:
-  static constexpr std::size_t kTeamBodyLimit = 8 * 1024;
+  static constexpr std::size_t kBodyLimit = 8 * 1024;
   static constexpr const char* kCookie = "horror_operator";
 
   struct Config {
@@ -58,6 +62,8 @@ class OperatorPage {
     std::multimap<std::string, std::string> query;
     std::map<std::string, std::string> headers;  // names in lower case
     std::string body;
+    std::string client{};  // the sender's address
+    bool tls = false;      // it came over HTTPS
   };
   struct Response {
     int status = 200;
@@ -66,7 +72,7 @@ class OperatorPage {
     std::multimap<std::string, std::string> headers;
   };
 
-  // Whether a request is one of the page's (or a phone's team report).
+  // Whether a request is one of the page's.
   static bool claims(const std::string& method, const std::string& path);
 
   explicit OperatorPage(Config config);
@@ -75,13 +81,16 @@ class OperatorPage {
   CourseServer::Route route();
   // The handling without sockets; nothing when the request is not one of these routes.
   std::optional<Response> handle(const Request& request);
+  // EventDesk's part in the phones' team reports (TeamWrites): admit refuses a report
+  // once the event has ended or while its team's reset is not yet taken; stamp adds
+  // the receive time, the trail and the operator's corrections.
+  TeamWrites::Hooks teamHooks();
 
  private:
   Response page(const Request& r);
   Response login(const Request& r);
   Response logout(const Request& r);
   Response read(const Request& r, const std::vector<std::string>& path);
-  Response teamReport(const Request& r);
   bool hasSession(const Request& r);
   std::optional<std::string> sessionName(const Request& r);
   Response api(const Request& r, const std::vector<std::string>& path);
@@ -94,6 +103,7 @@ class OperatorPage {
 
   Config config_;
   OperatorSessions sessions_;
+  LoginThrottle throttle_;
   std::unique_ptr<EventDesk> desk_;
 };
 

@@ -7,7 +7,10 @@
 #include <fstream>
 #include <sstream>
 
+#include <future>
+
 #include "platform/backends/server/OperatorPage.h"
+#include "platform/backends/server/TeamWrites.h"
 
 namespace horror::test {
 namespace {
@@ -19,6 +22,8 @@ class EventDeskTest : public ::testing::Test {
   void SetUp() override {
     std::string error;
     ASSERT_TRUE(db.load(error)) << error;
+    ASSERT_EQ(db.handle("PUT", "/pacakge/c1.json", {{"auth", "s3cret"}}, R"({"set": {"Mission 1": {"point1": "500"}}})").status,
+              200);
     sessionFile = (std::filesystem::temp_directory_path() / ("horror-sessions-" + std::to_string(::getpid()))).string();
     std::filesystem::remove(sessionFile);
     open();
@@ -35,6 +40,9 @@ class EventDeskTest : public ::testing::Test {
     c.event.trailLength = 3;
     c.clock = [this] { return clock; };
     page = std::make_unique<OperatorPage>(c);
+    // The phones' reports as `horror serve` takes them: TeamWrites with the desk's hooks.
+    writes = std::make_unique<TeamWrites>(TeamWrites::Limits{}, page->teamHooks(), [this] { return steady; });
+    writes->attach(db);
   }
   OperatorPage::Response send(std::string method, std::string path, std::string body = {}, bool operatorCall = true) {
     OperatorPage::Request r{std::move(method), std::move(path), {}, {}, std::move(body)};
@@ -55,38 +63,49 @@ class EventDeskTest : public ::testing::Test {
     cookie = set.substr(0, set.find(';'));
   }
   json report(double lat, double lon, json extra = json::object()) {
-    json r = {{"name", "유령"}, {"stage", 1}, {"score", 100}, {"lives", 3}, {"start", 1}, {"updated", 2},
+    json r = {{"name", "유령"}, {"stage", 1}, {"order", "1,2,3,4,5"}, {"score", 100}, {"lives", 3}, {"scene", "00.GPS"},
+              {"start", 1}, {"updated", 2},
               {"fix", {{"lat", lat}, {"lon", lon}, {"accuracy", 4}, {"time", 2}}}};
     r.update(extra);
     return r;
   }
-  int put(const json& r, const std::string& team = "-T1") {
-    return send("PUT", "/teams/c1/" + team + ".json", r.dump(), false).status;
+  int put(const json& r, const std::string& team = "-NxTeam0000000000001") {
+    steady += std::chrono::seconds(3);  // a phone's reports are seconds apart
+    ServerRequest q{"PUT", "/teams/c1/" + team + ".json", {}, "application/json", r.dump(), "10.0.0.1"};
+    q.teamSecret = std::string(64, team.back());
+    std::promise<ServerResponse> answer;
+    writes->respond(q, [&answer](ServerResponse a) { answer.set_value(std::move(a)); });
+    return answer.get_future().get().status;
   }
-  json stored(const std::string& path) { return json::parse(db.handle("GET", "/" + path + ".json", {}, "").body); }
+  json stored(const std::string& path) { return json::parse(db.handle("GET", "/" + path + ".json", {{"auth", "s3cret"}}, "").body); }
   json state() { return json::parse(send("GET", "/operator/api/c1/state").body); }
 
   CourseServer db{{.token = "s3cret", .log = [](std::string_view) {}}};
   std::unique_ptr<OperatorPage> page;
+  std::unique_ptr<TeamWrites> writes;
+  std::chrono::steady_clock::time_point steady = std::chrono::steady_clock::now();
   std::string sessionFile, cookie, location;
   std::int64_t clock = 1'000'000;
 };
 
 TEST_F(EventDeskTest, AReportGetsTheServersTimeAndABoundedTrailThatOutlivesARestart) {
-  // What the phone says about the server's keys is replaced.
-  ASSERT_EQ(put(report(37.1, 127.1, {{"received", 9e12}, {"trail", "x"}, {"operator", {{"adjust", 500}}}})), 200);
-  json n = stored("teams/c1/-T1");
+  // The server's keys are the server's: a phone that sends one is refused, nothing stored.
+  for (json own : {json{{"received", 9e12}}, json{{"trail", "x"}}, json{{"operator", {{"adjust", 500}}}}})
+    EXPECT_EQ(put(report(37.1, 127.1, own)), 400) << own;
+  EXPECT_EQ(db.handle("GET", "/teams/c1.json", {{"auth", "s3cret"}}, "").body, "null");
+  ASSERT_EQ(put(report(37.1, 127.1)), 200);
+  json n = stored("teams/c1/-NxTeam0000000000001");
   EXPECT_EQ(n["received"], clock);
   EXPECT_FALSE(n.contains("operator"));
   EXPECT_EQ(n["trail"].size(), 1u);
   clock += 1000;
   put(report(37.1, 127.1));  // a heartbeat where the team stands: no new trail entry
-  EXPECT_EQ(stored("teams/c1/-T1/trail").size(), 1u);
-  EXPECT_EQ(stored("teams/c1/-T1/received"), clock);
+  EXPECT_EQ(stored("teams/c1/-NxTeam0000000000001/trail").size(), 1u);
+  EXPECT_EQ(stored("teams/c1/-NxTeam0000000000001/received"), clock);
   for (int i = 1; i <= 3; ++i) put(report(37.1 + i * 1e-4, 127.1));
   open();  // a restart: the trail goes on from the node
   put(report(37.2, 127.1));
-  json trail = stored("teams/c1/-T1/trail");
+  json trail = stored("teams/c1/-NxTeam0000000000001/trail");
   ASSERT_EQ(trail.size(), 3u);
   EXPECT_DOUBLE_EQ(trail[0]["lat"].get<double>(), 37.1 + 2e-4);
   EXPECT_DOUBLE_EQ(trail[2]["lat"].get<double>(), 37.2);
@@ -103,11 +122,11 @@ TEST_F(EventDeskTest, MessagesAreCountedInCharactersExpireAndCanBeClearedOrSentT
   for (const char* bad : {R"({"text": "  "})", R"({"text": "a", "minutes": 0})", R"({"text": "a", "to": "a/b"})",
                           "{\"text\": \"\xff\"}", R"({"text": "a\u0007b"})"})
     EXPECT_EQ(send("POST", "/operator/api/c1/message", bad).status, 400) << bad;
-  auto one = json::parse(send("POST", "/operator/api/c1/message", json{{"text", "너만"}, {"to", "-T1"}, {"minutes", 1}}.dump()).body);
+  auto one = json::parse(send("POST", "/operator/api/c1/message", json{{"text", "너만"}, {"to", "-NxTeam0000000000001"}, {"minutes", 1}}.dump()).body);
   auto phones = [&] { return json::parse(send("GET", "/notices/c1.json", {}, false).body); };
   EXPECT_EQ(phones()["now"], clock);
   EXPECT_EQ(phones()["messages"].size(), 2u);
-  EXPECT_EQ(phones()["messages"][one["id"].get<std::string>()]["to"], "-T1");
+  EXPECT_EQ(phones()["messages"][one["id"].get<std::string>()]["to"], "-NxTeam0000000000001");
   clock += 60'001;  // the one-minute message has gone for the phones; the page still lists it
   EXPECT_EQ(phones()["messages"].size(), 1u);
   EXPECT_EQ(state()["messages"].size(), 2u);
@@ -123,31 +142,31 @@ TEST_F(EventDeskTest, MessagesAreCountedInCharactersExpireAndCanBeClearedOrSentT
 TEST_F(EventDeskTest, CorrectionsChangeTheNodeAndAreAudited) {
   login();
   put(report(37.1, 127.1));
-  put(report(37.1, 127.1), "-T2");
+  put(report(37.1, 127.1), "-NxTeam0000000000002");
   const struct {
     json body;
     int status;
-  } refused[] = {{{{"kind", "adjust"}, {"team", "-T1"}, {"points", 50}}, 400},               // no reason
-                 {{{"kind", "adjust"}, {"team", "-T1"}, {"points", 0}, {"reason", "x"}}, 400},
-                 {{{"kind", "adjust"}, {"team", "-T1"}, {"points", 1.5}, {"reason", "x"}}, 400},
+  } refused[] = {{{{"kind", "adjust"}, {"team", "-NxTeam0000000000001"}, {"points", 50}}, 400},               // no reason
+                 {{{"kind", "adjust"}, {"team", "-NxTeam0000000000001"}, {"points", 0}, {"reason", "x"}}, 400},
+                 {{{"kind", "adjust"}, {"team", "-NxTeam0000000000001"}, {"points", 1.5}, {"reason", "x"}}, 400},
                  {{{"kind", "adjust"}, {"team", "-None"}, {"points", 5}, {"reason", "x"}}, 404},
-                 {{{"kind", "delete"}, {"team", "-T1"}, {"reason", "x"}}, 400}};
+                 {{{"kind", "delete"}, {"team", "-NxTeam0000000000001"}, {"reason", "x"}}, 400}};
   for (auto& c : refused) EXPECT_EQ(send("POST", "/operator/api/c1/correction", c.body.dump()).status, c.status) << c.body;
   ASSERT_EQ(send("POST", "/operator/api/c1/correction",
-                 json{{"kind", "adjust"}, {"team", "-T1"}, {"points", -30}, {"reason", "지름길"}}.dump()).status, 200);
-  EXPECT_EQ(stored("teams/c1/-T1/operator"), (json{{"adjust", -30}}));
+                 json{{"kind", "adjust"}, {"team", "-NxTeam0000000000001"}, {"points", -30}, {"reason", "지름길"}}.dump()).status, 200);
+  EXPECT_EQ(stored("teams/c1/-NxTeam0000000000001/operator"), (json{{"adjust", -30}}));
   put(report(37.1, 127.1));  // the next report carries it too
-  EXPECT_EQ(stored("teams/c1/-T1/operator"), (json{{"adjust", -30}}));
-  send("POST", "/operator/api/c1/correction", json{{"kind", "disqualify"}, {"team", "-T2"}, {"reason", "규칙 위반"}}.dump());
-  EXPECT_EQ(stored("teams/c1/-T2/operator/disqualified"), true);
+  EXPECT_EQ(stored("teams/c1/-NxTeam0000000000001/operator"), (json{{"adjust", -30}}));
+  send("POST", "/operator/api/c1/correction", json{{"kind", "disqualify"}, {"team", "-NxTeam0000000000002"}, {"reason", "규칙 위반"}}.dump());
+  EXPECT_EQ(stored("teams/c1/-NxTeam0000000000002/operator/disqualified"), true);
 
   // A reset: the node goes, and reports of the old run are refused until the phone has taken it.
-  ASSERT_EQ(send("POST", "/operator/api/c1/correction", json{{"kind", "reset"}, {"team", "-T1"}, {"reason", "앱 오류"}}.dump()).status, 200);
-  EXPECT_TRUE(stored("teams/c1/-T1").is_null());
-  EXPECT_EQ(json::parse(send("GET", "/notices/c1.json", {}, false).body)["resets"]["-T1"], 1);
+  ASSERT_EQ(send("POST", "/operator/api/c1/correction", json{{"kind", "reset"}, {"team", "-NxTeam0000000000001"}, {"reason", "앱 오류"}}.dump()).status, 200);
+  EXPECT_TRUE(stored("teams/c1/-NxTeam0000000000001").is_null());
+  EXPECT_EQ(json::parse(send("GET", "/notices/c1.json", {}, false).body)["resets"]["-NxTeam0000000000001"], 1);
   EXPECT_EQ(put(report(37.1, 127.1)), 409);
   EXPECT_EQ(put(report(37.1, 127.1, {{"reset", 1}})), 200);
-  EXPECT_FALSE(stored("teams/c1/-T1").contains("operator"));  // the adjustment went with the run
+  EXPECT_FALSE(stored("teams/c1/-NxTeam0000000000001").contains("operator"));  // the adjustment went with the run
 
   auto log = state()["audit"];
   ASSERT_EQ(log.size(), 3u);
@@ -168,7 +187,7 @@ TEST_F(EventDeskTest, TheEndOfTheEventClosesTheCourseToReports) {
   clock += 5000;
   EXPECT_EQ(send("POST", "/operator/api/c1/event", json{{"state", "ended"}, {"reason", "시간 종료"}}.dump()).status, 200);
   EXPECT_EQ(put(report(37.2, 127.1)), 409);
-  EXPECT_DOUBLE_EQ(stored("teams/c1/-T1/fix/lat").get<double>(), 37.1);
+  EXPECT_DOUBLE_EQ(stored("teams/c1/-NxTeam0000000000001/fix/lat").get<double>(), 37.1);
   EXPECT_EQ(json::parse(send("GET", "/notices/c1.json", {}, false).body)["event"], (json{{"state", "ended"}, {"time", clock}}));
   open();  // still ended after a restart
   EXPECT_EQ(put(report(37.2, 127.1)), 409);
@@ -207,7 +226,7 @@ TEST_F(EventDeskTest, TheBigScreenOpensWithItsLinkOnlyAndShowsNoPositions) {
   EXPECT_EQ(send("GET", "/board/c1/data.json?k=wrong", {}, false).status, 403);
   auto data = send("GET", "/board/c1/data.json?k=" + key, {}, false);
   ASSERT_EQ(data.status, 200);
-  EXPECT_EQ(data.body.find("-T1"), std::string::npos);
+  EXPECT_EQ(data.body.find("-NxTeam0000000000001"), std::string::npos);
   EXPECT_EQ(data.body.find("37.1"), std::string::npos);
   EXPECT_EQ(json::parse(data.body)["teams"][0]["name"], "유령");
 }
