@@ -303,9 +303,11 @@ t.run(async () => {
           Number.isFinite(adjustEntry.time), 'the JSON export\'s audit log holds the adjustment (who, when, what, why)');
   t.check(json.audit.some((a) => a.what === 'end') && json.event && json.event.state === 'ended',
           'the JSON export holds the end in its audit log and its event');
-  // The command reads the server's settings file, as an operator gives it the same one.
+  // The command reads the server's settings file, as an operator gives it the same one,
+  // and the teams with the operator's token.
   const cli = (more) => execFileSync(bin, ['course', '--db', base, '--settings', join(t.work, 'serve.settings'), 'results',
-                                           '--course', course, ...more], { encoding: 'utf8' });
+                                           '--course', course, ...more],
+                                     { encoding: 'utf8', env: { ...process.env, HORROR_DATABASE_AUTH: token } });
   const text = cli([]);
   const line = text.split('\n').find((l) => l.includes(adjusted)) || '';
   t.check(/event ended/.test(text.split('\n')[0]) && line.includes('(+50)'),
