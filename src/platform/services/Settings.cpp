@@ -19,7 +19,9 @@ constexpr const char* kKnownKeys[] = {"database_url", "database_auth", "operator
                                       "camera",       "camera_fps",    "ar_targets_dir",    "ar_target_width_mm",
                                       "otp_secrets_file", "otp_display_clients", "operator_token", "auth_over_http",
                                       "offline_course", "qr_budget_ms", "camera_fov", "camera_calibration",
-                                      "max_file_bytes", "max_teams_per_course", "team_data_bytes"};
+                                      "max_file_bytes", "max_teams_per_course", "team_data_bytes",
+                                      "operator_quiet_after", "operator_lost_after", "operator_trail",
+                                      "operator_message_minutes"};
 }  // namespace
 
 Settings::Settings() {
