@@ -18,6 +18,7 @@
 
 #include "CommandLine.h"
 
+#include <charconv>
 #include <condition_variable>
 #include <filesystem>
 #include <fstream>
@@ -32,6 +33,7 @@
 #include "ResultsCommand.h"
 #include "course/CourseLint.h"
 #include "course/CourseSeed.h"
+#include "course/PictureAddress.h"
 #include "platform/core/BoundedJson.h"
 #include "course/RecordMap.h"
 
@@ -43,6 +45,7 @@ struct CourseOptions {
   std::string data, db, settingsFile, file;
   std::string course;  // results
   bool csv = false;    // results
+  int quietAfter = 0, lostAfter = 0;  // results: minutes (0: the settings', else 3 and 10)
   bool replace = false;
 };
 
@@ -132,7 +135,7 @@ int printProblems(const std::vector<std::string>& problems) {
 int lintFile(const std::string& path, const Settings& settings) {
   auto file = readFile(path);
   if (!file) return 2;
-  CourseSeed::substitute(*file, settings.get("image_base_url"));  // as import and the seed do
+  CourseSeed::substitute(*file, PictureAddress::writeBase(settings));  // as import and the seed do
   auto problems = CourseLint::tree(asTree(*file));
   if (file->contains("course"))  // a single course carries no owner record
     std::erase_if(problems, [](const std::string& p) { return p.rfind("owner", 0) == 0; });
@@ -149,7 +152,7 @@ int importCourse(DatabaseBackend& db, const CourseOptions& o, const Settings& se
     return 2;
   }
   json in = *file;
-  CourseSeed::substitute(in, settings.get("image_base_url"));
+  CourseSeed::substitute(in, PictureAddress::writeBase(settings));
   const std::string code = in["secret_code"], key = in["package_key"];
   auto problems = CourseLint::tree(asTree(in));
   std::erase_if(problems, [](const std::string& p) { return p.rfind("owner", 0) == 0; });
@@ -171,10 +174,24 @@ int importCourse(DatabaseBackend& db, const CourseOptions& o, const Settings& se
       }
     }
   }
+  std::string leftBehind;  // the course this code opened before, when no other code opens it
+  if (o.replace) {
+    auto index = readAt(db, {"secret_code"});
+    if (!index) return 1;
+    if (index->is_object() && index->contains(code)) {
+      const std::string before = RecordMap::textOf((*index)[code]);
+      bool otherCode = false;
+      for (auto& [c, k] : index->items()) otherCode = otherCode || (c != code && RecordMap::textOf(k) == before);
+      if (before != key && !otherCode) leftBehind = before;
+    }
+  }
   json course = in["course"];
   if (!course.contains("onwwner_id")) course["onwwner_id"] = db.pushKey();
   if (!write(db, {"pacakge", key}, course) || !write(db, {"secret_code", code}, key)) return 1;
   std::cout << "imported course " << key << "\n";
+  if (!leftBehind.empty())
+    std::cout << "the code moved from course " << leftBehind << " to " << key << ": " << leftBehind
+              << " is left with no code (no team can open it; it stays in the database)\n";
   return 0;
 }
 
@@ -223,7 +240,16 @@ int run(const CourseOptions& o, const std::string& command) {
   if (command == "import") {
     rc = importCourse(*db.backend, o, settings);
   } else if (command == "results") {
-    rc = printResults(*db.backend, o.course, o.csv);
+    // As the page of a `horror serve` run with the same settings file.
+    auto minutes = [&](int given, const char* key, int fallback) {
+      if (given) return given;
+      const std::string text = settings.get(key);
+      int v = 0;
+      auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
+      return ec == std::errc() && end == text.data() + text.size() && v > 0 ? v : fallback;
+    };
+    rc = printResults(*db.backend, o.course, o.csv, minutes(o.quietAfter, "operator_quiet_after", 3),
+                      minutes(o.lostAfter, "operator_lost_after", 10));
   } else if (command == "codes") {
     auto index = readAt(*db.backend, {"secret_code"});
     if (!index) return 2;
@@ -261,6 +287,10 @@ void addCourseCommand(CLI::App& app) {
   auto* results = cmd->add_subcommand("results", "Print the table of the teams' reports (as the operator page)");
   results->add_option("--course", o->course, "Package key of the course (default: every course with teams)");
   results->add_flag("--csv", o->csv, "CSV, as the page's export");
+  results->add_option("--quiet-after", o->quietAfter, "Minutes without a report before a team is quiet (default: operator_quiet_after, else 3)")
+      ->check(CLI::Range(1, 600));
+  results->add_option("--lost-after", o->lostAfter, "Minutes without a report before a team is lost (default: operator_lost_after, else 10)")
+      ->check(CLI::Range(1, 1440));
   for (auto* sub : cmd->get_subcommands({}))
     sub->callback([o, sub] {
       if (int rc = run(*o, sub->get_name()); rc != 0) throw CLI::RuntimeError(rc);

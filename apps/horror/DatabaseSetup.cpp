@@ -4,6 +4,7 @@
 #include <iostream>
 
 #include "course/CourseSeed.h"
+#include "course/PictureAddress.h"
 #include "platform/backends/localdb/LocalDatabase.h"
 #include "platform/backends/rest/RestDatabase.h"
 
@@ -19,7 +20,7 @@ OpenedDatabase openLocalDatabase(const std::string& file, const Settings& settin
   options.file = file;
   if (!std::filesystem::exists(file)) {
     std::string seedError;
-    if (auto seed = CourseSeed::load(CourseSeed::defaultFile(), settings.get("image_base_url"), seedError)) {
+    if (auto seed = CourseSeed::load(CourseSeed::defaultFile(), PictureAddress::writeBase(settings), seedError)) {
       if (newSeed == NewDatabase::OwnerOnly)
         *seed = json{{"owner", seed->value("owner", json::object())}, {"secret_code", json::object()}};
       options.seed = std::move(*seed);

@@ -1,5 +1,7 @@
 #include "ResultsCommand.h"
 
+#include <chrono>
+#include <ctime>
 #include <condition_variable>
 #include <iostream>
 #include <mutex>
@@ -32,7 +34,7 @@ std::optional<json> readNode(DatabaseBackend& db, const std::vector<std::string>
 }
 }  // namespace
 
-int printResults(DatabaseBackend& db, const std::string& course, bool csv) {
+int printResults(DatabaseBackend& db, const std::string& course, bool csv, int quietAfterMinutes, int lostAfterMinutes) {
   std::vector<std::pair<std::string, json>> courses;
   if (!course.empty()) {
     if (!isValidDatabaseKey(course)) {
@@ -68,12 +70,32 @@ int printResults(DatabaseBackend& db, const std::string& course, bool csv) {
     return 2;
   }
   for (std::size_t i = 0; i < courses.size(); ++i) {
-    TeamTable table = TeamTable::parse(courses[i].second);
+    // Quiet and lost by this machine's clock, frozen at the event's end when it has ended.
+    TeamTable::Clock clock;
+    using namespace std::chrono;
+    clock.now = duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
+    clock.quietAfterMs = quietAfterMinutes * 60000LL;
+    clock.lostAfterMs = lostAfterMinutes * 60000LL;
+    std::string eventLine;
+    if (auto event = readNode(db, {"notices", courses[i].first, "event"}); event && event->is_object() &&
+        (*event)["time"].is_number()) {
+      const std::string state = event->value("state", "");
+      const auto at = (*event)["time"].get<std::int64_t>();
+      if (state == "ended") clock.endedAt = at;
+      std::time_t t = static_cast<std::time_t>(at / 1000);
+      std::tm tm{};
+      localtime_r(&t, &tm);
+      char when[16];
+      std::strftime(when, sizeof when, "%H:%M:%S", &tm);
+      eventLine = (state == "ended" ? " · event ended " : state == "paused" ? " · event paused " : " · event running since ") +
+                  std::string(when) + (state == "ended" ? " (the table is as it stood then)" : "");
+    }
+    TeamTable table = TeamTable::parse(courses[i].second, clock);
     if (csv) {
       std::cout << table.csv();
       for (auto& s : table.skipped) std::cerr << "skipped a malformed team node: " << s << "\n";
     } else {
-      std::cout << (i ? "\n" : "") << "course " << courses[i].first << "\n" << table.text();
+      std::cout << (i ? "\n" : "") << "course " << courses[i].first << eventLine << "\n" << table.text();
     }
   }
   return 0;

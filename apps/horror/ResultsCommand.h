@@ -9,6 +9,9 @@ namespace horror {
 
 // Prints the table of the course KEY (every course with teams when KEY is empty;
 // CSV needs one course). 0 when printed, 1 when nothing to print, 2 on a read failure.
-int printResults(DatabaseBackend& db, const std::string& course, bool csv);
+// Quiet and lost after these minutes without a report (the page's operator_quiet_after
+// and operator_lost_after).
+int printResults(DatabaseBackend& db, const std::string& course, bool csv, int quietAfterMinutes = 3,
+                 int lostAfterMinutes = 10);
 
 }  // namespace horror

@@ -32,6 +32,7 @@
 #include "KeptSecret.h"
 #include "WebPage.h"
 
+#include <charconv>
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -47,6 +48,7 @@
 #include <vector>
 
 #include "course/CourseSeed.h"
+#include "course/PictureAddress.h"
 #include "platform/services/Log.h"
 #include "platform/services/Settings.h"
 #include "platform/backends/otp/OtpEndpoint.h"
@@ -122,7 +124,7 @@ std::vector<std::string> splitList(const std::string& text) {
 // is written: readable by the owner only, flushed, then renamed into place.
 bool seedNewFile(const std::string& file, const Settings& settings, std::string& error) {
   if (std::filesystem::exists(file)) return true;
-  auto seed = CourseSeed::load(CourseSeed::defaultFile(), settings.get("image_base_url"), error);
+  auto seed = CourseSeed::load(CourseSeed::defaultFile(), PictureAddress::writeBase(settings), error);
   if (!seed) return false;
   return DatabaseTree::saveFile(file, *seed, error);
 }
@@ -187,6 +189,35 @@ CourseServer::Route otpRoute(OtpEndpoint& otp, const std::string& base) {
   };
   route.bodyLimit = OtpEndpointOptions{}.maxBodyBytes;
   return route;
+}
+
+// The operator page's event settings: operator_quiet_after and operator_lost_after
+// (minutes), operator_trail (positions kept per team), operator_message_minutes.
+bool eventSettings(const Settings& settings, EventDesk::Settings& out, std::string& error) {
+  const struct {
+    const char* key;
+    int* value;
+    int low, high;
+  } keys[] = {{"operator_quiet_after", &out.quietAfterMinutes, 1, 600},
+              {"operator_lost_after", &out.lostAfterMinutes, 1, 1440},
+              {"operator_trail", &out.trailLength, 0, 1000},
+              {"operator_message_minutes", &out.messageMinutes, 1, 1440}};
+  for (const auto& k : keys) {
+    const std::string text = settings.get(k.key);
+    if (text.empty()) continue;
+    int v = 0;
+    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
+    if (ec != std::errc() || end != text.data() + text.size() || v < k.low || v > k.high) {
+      error = std::string(k.key) + " must be a whole number from " + std::to_string(k.low) + " to " + std::to_string(k.high);
+      return false;
+    }
+    *k.value = v;
+  }
+  if (out.lostAfterMinutes <= out.quietAfterMinutes) {
+    error = "operator_lost_after must be longer than operator_quiet_after";
+    return false;
+  }
+  return true;
 }
 
 int serve(const ServeOptions& o) {
@@ -272,9 +303,14 @@ int serve(const ServeOptions& o) {
                                     const std::multimap<std::string, std::string>& query, const std::string& body) {
     return database->handle(method, path, query, body);
   };
+  pageConfig.sessionFile = dir + "/operator-sessions";
+  if (!eventSettings(settings, pageConfig.event, error)) {
+    std::cerr << "horror serve: " << error << "\n";
+    return 2;
+  }
   OperatorPage operatorPage(pageConfig);
   config.routes.push_back(operatorPage.route());
-  TeamWrites teamWrites({.maxTeamsPerCourse = maxTeams, .budgetBytes = teamBytes});
+  TeamWrites teamWrites({.maxTeamsPerCourse = maxTeams, .budgetBytes = teamBytes}, operatorPage.teamHooks());
   config.routes.push_back(teamWrites.route());
   config.staticFolder = o.staticDir.empty() ? std::string(HORROR_SOURCE_DIR) + "/data/www" : o.staticDir;
   RequestLog requestLog({.file = dir + "/requests.log"});

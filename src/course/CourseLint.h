@@ -5,7 +5,11 @@
 // characters the database forbids; and values the game cannot use: a point below 0,
 // a latitude outside -90..90 or a longitude outside -180..180, a tag or a mission
 // scene the game does not have, a picture address that is not http(s), an empty
-// spell answer. Each problem is one line: "PATH: problem".
+// spell answer; and what spoils a run although every value reads: a mission left at
+// 0,0 (unless its place picture stands for the guidance), a point more than 10 km
+// from every other one, two missions within 10 m of each other, one tag at two
+// missions, and keys of a course or a mission node that nothing reads (a
+// misspelling). Each problem is one line: "PATH: problem".
 #pragma once
 
 #include <string>

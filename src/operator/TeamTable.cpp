@@ -90,23 +90,44 @@ std::optional<TeamTable::Row> parseRow(const std::string& id, const json& n) {
     r.accuracy = (*f)["accuracy"].get<double>();
   }
   if (auto s = n.find("scene"); s != n.end() && s->is_string()) r.scene = s->get<std::string>();
+  if (auto op = n.find("operator"); op != n.end() && op->is_object()) {
+    if (auto a = op->find("adjust"); a != op->end() && isNum(*a)) r.adjust = a->get<double>();
+    if (auto d = op->find("disqualified"); d != op->end() && d->is_boolean()) r.disqualified = d->get<bool>();
+  }
+  r.score += r.adjust;
+  r.lastSeen = r.updated;
+  if (auto rc = n.find("received"); rc != n.end() && isNum(*rc)) r.lastSeen = static_cast<std::int64_t>(rc->get<double>());
   const double end = r.finished ? n["finish"].get<double>() : updated->get<double>();
   r.seconds = std::max(0.0, (end - start->get<double>()) / 1000.0);
   return r;
 }
 }  // namespace
 
-TeamTable TeamTable::parse(const json& teams) {
+TeamTable TeamTable::parse(const json& teams) { return parse(teams, Clock{}); }
+
+TeamTable TeamTable::parse(const json& teams, const Clock& clock) {
   TeamTable t;
   if (!teams.is_object()) return t;
+  const std::int64_t ref = clock.endedAt > 0 ? clock.endedAt : clock.now;
   for (auto& [id, node] : teams.items()) {
-    if (auto r = parseRow(id, node))
+    if (auto r = parseRow(id, node)) {
+      if (ref > 0 && !r->finished) {
+        const auto age = ref - r->lastSeen;
+        r->activity = age >= clock.lostAfterMs ? Row::Activity::Lost : age >= clock.quietAfterMs ? Row::Activity::Quiet : Row::Activity::Active;
+      }
       t.rows.push_back(std::move(*r));
-    else
+    } else {
       t.skipped.push_back(id);
+    }
   }
   std::sort(t.rows.begin(), t.rows.end(), [](const Row& a, const Row& b) {
+    if (a.disqualified != b.disqualified) return b.disqualified;
     if (a.score != b.score) return a.score > b.score;
+    if (a.finished != b.finished) return a.finished;
+    if (!a.finished) {
+      if (a.stage != b.stage) return a.stage > b.stage;
+      if (a.activity != b.activity) return a.activity < b.activity;
+    }
     if (a.seconds != b.seconds) return a.seconds < b.seconds;
     if (a.name != b.name) return a.name < b.name;
     return a.id < b.id;
@@ -116,8 +137,14 @@ TeamTable TeamTable::parse(const json& teams) {
 }
 
 const std::vector<std::string>& TeamTable::columns() {
-  static const std::vector<std::string> c{"순위", "팀", "ID", "단계", "점수", "하트", "마지막 수신", "정확도", "장면", "걸린 시간"};
+  static const std::vector<std::string> c{"순위", "팀", "ID", "단계", "점수", "하트", "마지막 수신", "정확도", "장면", "걸린 시간", "상태"};
   return c;
+}
+
+std::string TeamTable::status(const Row& r) {
+  if (r.disqualified) return "실격";
+  if (r.finished) return "완료";
+  return r.activity == Row::Activity::Lost ? "연락 끊김" : r.activity == Row::Activity::Quiet ? "조용함" : "진행 중";
 }
 
 std::vector<std::string> TeamTable::cells(const Row& r) {
@@ -125,12 +152,13 @@ std::vector<std::string> TeamTable::cells(const Row& r) {
           r.name,
           r.id,
           std::to_string(r.stage) + "/5",
-          numberText(r.score),
+          numberText(r.score) + (r.adjust != 0 ? " (" + std::string(r.adjust > 0 ? "+" : "") + numberText(r.adjust) + ")" : ""),
           numberText(r.lives),
-          clockText(r.updated),
+          clockText(r.lastSeen),
           r.hasFix ? "±" + std::to_string(std::llround(r.accuracy)) + " m" : std::string("위치 없음"),
           r.scene,
-          TeamRun::duration(r.seconds)};
+          TeamRun::duration(r.seconds),
+          status(r)};
 }
 
 std::string TeamTable::csv() const {

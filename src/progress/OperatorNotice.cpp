@@ -17,6 +17,11 @@ void OperatorNotice::Close() {
   if (GameObject* p = panel.get()) p->setActive(false);
 }
 
+bool OperatorNotice::IsOpen() {
+  GameObject* p = panel.get();
+  return p && p->activeSelf();
+}
+
 HORROR_COMPONENT(OperatorNotice) {
   t.field("panel", &OperatorNotice::panel)
       .field("message", &OperatorNotice::message)

@@ -19,6 +19,7 @@ class OperatorNotice : public Component {
 
   void Show(std::string text);
   void Close();
+  bool IsOpen();
 };
 
 }  // namespace horror

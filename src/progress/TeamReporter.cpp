@@ -1,5 +1,6 @@
 #include "progress/TeamReporter.h"
 
+#include <algorithm>
 #include <chrono>
 #include <mutex>
 
@@ -193,10 +194,12 @@ void TeamReporter::report(const std::string& key) {
     engine().log().write("team " + defaultName(teamId) + " reports to teams/" + key + "/" + teamId);
   }
   node_ = buildNode();
+  if (ended_) return;
   const double now = engine().clock().time();
-  if (node_ == sent_ || now - lastWriteAt_ < kWriteInterval) return;
+  if (now - lastWriteAt_ < kWriteInterval || (node_ == sent_ && now - lastWriteAt_ < kHeartbeat)) return;
   json out = node_;
   out["updated"] = epochMs();
+  if (auto taken = store.getInt("teamReset"); taken > 0) out["reset"] = taken;
   sent_ = node_;
   lastWriteAt_ = now;
   ++writes;
@@ -219,14 +222,10 @@ void TeamReporter::pollNotices(const std::string& key) {
     if (shared_->noticeReady) notice = std::move(shared_->notice);
     shared_->noticeReady = false;
   }
-  if (notice.is_object()) {
-    auto id = notice.find("id"), text = notice.find("text");
-    if (id != notice.end() && id->is_string() && text != notice.end() && text->is_string() && !id->get<std::string>().empty() &&
-        id->get<std::string>() != store.getString("noticeSeen")) {
-      store.setString("noticeSeen", id->get<std::string>());
-      engine().log().write("operator message shown");
-      if (OperatorNotice* n = this->notice.get()) n->Show(text->get<std::string>());
-    }
+  if (notice.is_object()) takeNotices(notice);
+  if (OperatorNotice* n = this->notice.get(); n && !pending_.empty() && !n->IsOpen()) {
+    n->Show(pending_.front());
+    pending_.erase(pending_.begin());
   }
   const double now = engine().clock().time();
   if (now - lastNoticeAt_ < kNoticeInterval) return;
@@ -245,6 +244,78 @@ void TeamReporter::pollNotices(const std::string& key) {
     shared->notice = r.snapshot.value();
     shared->noticeReady = true;
   });
+}
+
+void TeamReporter::takeNotices(const json& answer) {
+  KeyValueStore& store = engine().store();
+  const std::string teamId = store.getString("teamId");
+  if (auto r = answer.find("resets"); r != answer.end() && r->is_object() && !teamId.empty()) {
+    auto mine = r->find(teamId);
+    if (mine != r->end() && mine->is_number_integer() && mine->get<std::int64_t>() > store.getInt("teamReset"))
+      return resetRun(mine->get<std::int64_t>());
+  }
+  if (auto e = answer.find("event"); e != answer.end() && e->is_object() && e->value("state", json()).is_string()) {
+    const std::string state = (*e)["state"], mark = state + " " + e->value("time", json(0)).dump();
+    const std::string before = store.getString("eventSeen");
+    ended_ = state == "ended";
+    if (mark != before) {
+      store.setString("eventSeen", mark);
+      const bool wasPaused = before.rfind("paused ", 0) == 0;
+      const char* text = state == "ended" ? kEndedText : state == "paused" ? kPausedText : wasPaused ? kResumedText : nullptr;
+      if (text) {
+        engine().log().write("operator event shown: " + state);
+        pending_.emplace_back(text);
+      }
+    }
+  }
+  auto messages = answer.find("messages");
+  if (messages == answer.end() || !messages->is_object()) return;
+  const auto nowField = answer.find("now");
+  const double now = nowField != answer.end() && nowField->is_number() ? nowField->get<double>() : static_cast<double>(epochMs());
+  std::vector<std::string> seen;
+  {
+    std::string list = store.getString("noticeSeen");
+    for (std::size_t at = 0; at <= list.size();) {
+      auto comma = list.find(',', at);
+      if (comma == std::string::npos) comma = list.size();
+      if (comma > at) seen.push_back(list.substr(at, comma - at));
+      at = comma + 1;
+    }
+  }
+  std::vector<std::pair<double, std::pair<std::string, std::string>>> fresh;  // time, id, text
+  for (auto& [id, m] : messages->items()) {
+    if (!m.is_object() || !m.value("text", json()).is_string() || std::find(seen.begin(), seen.end(), id) != seen.end())
+      continue;
+    const json& to = m.value("to", json());
+    if (to.is_string() && to.get<std::string>() != teamId) continue;
+    const json& expires = m.value("expires", json());
+    if (!expires.is_number() || expires.get<double>() <= now) continue;  // gone, or no life given
+    fresh.push_back({m.value("time", json(0)).is_number() ? m["time"].get<double>() : 0.0, {id, m["text"]}});
+  }
+  std::sort(fresh.begin(), fresh.end());
+  for (auto& [time, m] : fresh) {
+    seen.push_back(m.first);
+    pending_.push_back(m.second);
+    engine().log().write("operator message shown");
+  }
+  if (fresh.empty()) return;
+  if (seen.size() > kSeenKept) seen.erase(seen.begin(), seen.end() - static_cast<std::ptrdiff_t>(kSeenKept));
+  std::string list;
+  for (auto& id : seen) list += (list.empty() ? "" : ",") + id;
+  store.setString("noticeSeen", list);
+}
+
+void TeamReporter::resetRun(std::int64_t resets) {
+  KeyValueStore& store = engine().store();
+  const std::string id = store.getString("teamId"), name = store.getString("teamName"), seen = store.getString("noticeSeen");
+  store.deleteAll();
+  store.setString("teamId", id);
+  store.setString("teamName", name);
+  store.setString("noticeSeen", seen);
+  store.setInt("teamReset", static_cast<int>(resets));
+  store.flush();  // before the app goes
+  engine().log().write("the operator reset this team's run: local run data cleared, the app closes");
+  engine().quit();
 }
 
 HORROR_COMPONENT(TeamReporter) {

@@ -3,23 +3,32 @@
 //
 // Once a code has opened a course, the team's node teams/<package key>/<team id>
 // (docs/operator.md) is written whenever its content changed, at most once every
-// `kWriteInterval` seconds of game time; writes are never awaited. A failed write is
-// logged once (until one succeeds again) and the node is written again at the next
-// interval. The node holds no code and no secret; each write carries the team's write
-// secret (local "teamSecret", made at the first report) so that only this phone may
-// rewrite its node (docs/operator.md).
+// `kWriteInterval` seconds of game time, and at least every `kHeartbeat` seconds even
+// when nothing changed (so the operator tells a quiet phone from a team standing
+// still); writes are never awaited. A failed write is logged once (until one succeeds
+// again) and the node is written again at the next interval. The node holds no code
+// and no secret; each write carries the team's write secret (local "teamSecret", made
+// at the first report) so that only this phone may rewrite its node (docs/operator.md).
+// Once the operator has ended the event no more reports are made.
 //
-// Every `kNoticeInterval` seconds it reads notices/<package key>; a message whose id
-// differs from the local "noticeSeen" is shown once through `notice`.
+// Every `kNoticeInterval` seconds it reads notices/<package key>: each message for
+// every team or for this one, not yet expired (by the server's "now" when the answer
+// carries it, else by the phone's clock) and not shown before, is shown once through
+// `notice`, one after the other; a pause or the end of the event is shown once too. A
+// reset of this team by the operator clears the run (the team's id and name stay) and
+// closes the app, as the title's reset does: the team starts again from the title.
 //
 // Local keys (new, beside the run's own): "teamId" (a push key made when a course
-// first opens), "teamSecret" (the write secret, 64 hex digits), "teamName" (the name the team gave, empty for the default "팀 N"),
-// "teamRun" (TeamRun), "noticeSeen" (the id of the last message shown).
+// first opens), "teamSecret" (the write secret, 64 hex digits), "teamName" (the name
+// the team gave, empty for the default "팀 N"), "teamRun" (TeamRun), "noticeSeen" (ids
+// of the messages shown, the latest kSeenKept, comma-separated), "eventSeen" (the event
+// state last shown), "teamReset" (the operator's resets of this team taken).
 #pragma once
 
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -38,6 +47,11 @@ class TeamReporter : public Component {
   static TeamReporter* instance;
   static constexpr double kWriteInterval = 10;   // seconds between two writes, at least
   static constexpr double kNoticeInterval = 5;   // seconds between two reads of the messages
+  static constexpr double kHeartbeat = 30;       // seconds between two writes, at most
+  static constexpr std::size_t kSeenKept = 50;
+  static constexpr const char* kEndedText = "운영자가 행사를 마쳤습니다. 본부로 돌아와 주세요.";
+  static constexpr const char* kPausedText = "운영자가 행사를 잠시 멈췄습니다. 안내를 기다려 주세요.";
+  static constexpr const char* kResumedText = "행사가 다시 시작되었습니다.";
   static constexpr std::size_t kNameBytes = TeamReport::kNameBytes;  // a team name's longest form, UTF-8
   static constexpr const char* kSecretKey = "teamSecret";
 
@@ -69,6 +83,8 @@ class TeamReporter : public Component {
   nlohmann::json buildNode() const;
   void report(const std::string& course);
   void pollNotices(const std::string& course);
+  void takeNotices(const nlohmann::json& answer);
+  void resetRun(std::int64_t resets);
 
   std::shared_ptr<Shared> shared_;
   TeamRun run_;
@@ -81,6 +97,8 @@ class TeamReporter : public Component {
   std::int64_t epochBaseMs_ = 0;
   bool failureLogged_ = false;
   bool badKeyLogged_ = false;
+  bool ended_ = false;
+  std::vector<std::string> pending_;  // messages still to show, oldest first
 };
 
 }  // namespace horror

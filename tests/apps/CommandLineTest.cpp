@@ -149,6 +149,19 @@ TEST_F(CourseFolderTest, ImportRefusesACodeOrCourseAlreadyThereUnlessReplaceIsGi
   json tree = json::parse(exported.output);
   EXPECT_EQ(tree["pacakge"]["tarem_in"]["loc_name"], "바뀐 이름");
   EXPECT_EQ(tree["secret_code"]["other1"], "tarem_in");
+
+  // The same code moved to a new course key: the command names the course it leaves
+  // with no code. While another code still opens that course, nothing is left behind.
+  file["package_key"] = "tarem_new";
+  std::ofstream(changed) << file.dump();
+  ProcessResult kept = course({"import", "--replace", changed});
+  EXPECT_EQ(kept.output, "imported course tarem_new\n");
+  file["secret_code"] = "tarem37";
+  std::ofstream(changed) << file.dump();
+  ProcessResult moved = course({"import", "--replace", changed});
+  EXPECT_EQ(moved.exitCode, 0) << moved.output;
+  EXPECT_EQ(moved.output, "imported course tarem_new\nthe code moved from course tarem_in to tarem_new: tarem_in is "
+                          "left with no code (no team can open it; it stays in the database)\n");
 }
 
 TEST_F(CourseFolderTest, ImportTakesASpellPictureOfNullAsNoPicture) {

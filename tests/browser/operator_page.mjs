@@ -9,62 +9,25 @@
 //   - the same page file, not served by /operator, reads the same table over the
 //     database's REST protocol with the token typed in (as against the hosted database).
 // usage: node operator_page.mjs HORROR_BINARY [CAPTURE.png]
-import { spawn, execFileSync } from 'node:child_process';
-import { mkdtempSync, rmSync, writeFileSync, readFileSync, mkdirSync } from 'node:fs';
-import { tmpdir } from 'node:os';
+import { execFileSync } from 'node:child_process';
+import { writeFileSync, readFileSync, mkdirSync } from 'node:fs';
 import { join, dirname } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { randomBytes } from 'node:crypto';
-import puppeteer from 'puppeteer-core';
+import { Harness, sleep } from './harness.mjs';
 
 const here = dirname(fileURLToPath(import.meta.url));
 const [bin, capture] = process.argv.slice(2);
 if (!bin) { console.error('usage: node operator_page.mjs HORROR_BINARY [CAPTURE.png]'); process.exit(2); }
-const work = mkdtempSync(join(tmpdir(), 'horror-operator-'));
+const harness = new Harness(bin, 'horror-operator-');
+const work = harness.work;
 const token = randomBytes(18).toString('hex');  // made for this run only
-const children = [];
-let browser = null;
-let failures = 0, checks = 0;
-
-function check(ok, what) {
-  checks++;
-  if (ok) { console.log('ok   ' + what); return; }
-  failures++;
-  console.log('FAIL ' + what);
-}
-const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
-
-function start(args, name, env = {}) {
-  const child = spawn(bin, args, { env: { ...process.env, ...env }, stdio: ['ignore', 'pipe', 'pipe'] });
-  child.out = ''; child.err = '';
-  child.stdout.on('data', (d) => { child.out += d; });
-  child.stderr.on('data', (d) => { child.err += d; });
-  child.done = new Promise((r) => child.on('exit', (code) => r(code)));
-  child.label = name;
-  children.push(child);
-  return child;
-}
-
-async function cleanup() {
-  if (browser) await browser.close().catch(() => {});
-  for (const c of children) if (c.exitCode === null) c.kill('SIGTERM');
-  await Promise.all(children.map((c) => Promise.race([c.done, sleep(3000)])));
-  rmSync(work, { recursive: true, force: true });
-}
+const check = (ok, what) => harness.check(ok, what);
+const start = (args, name, env) => harness.start(args, name, env);
 
 async function main() {
-  writeFileSync(join(work, 'serve.settings'), 'server_token = ' + token + '\n');
-  mkdirSync(join(work, 'static'));
-  writeFileSync(join(work, 'static', 'operator.html'), readFileSync(join(here, '../../data/operator/operator.html')));
-  const serve = start(['serve', '--data', join(work, 'server'), '--port', '0', '--settings', join(work, 'serve.settings'),
-                       '--static', join(work, 'static')], 'serve');
-  let port = null;
-  for (let i = 0; i < 100 && !port; i++) {
-    const m = serve.out.match(/on http:\/\/127\.0\.0\.1:(\d+)\//);
-    if (m) port = m[1]; else await sleep(100);
-  }
-  if (!port) throw new Error('horror serve did not start: ' + serve.err);
-  const base = 'http://127.0.0.1:' + port;
+  const serve = await harness.serve(['server_token = ' + token]);
+  const base = serve.base;
   const course = 'tarem_in';
 
   // A page request without the token gets the login form only.
@@ -82,13 +45,7 @@ async function main() {
   const anonymousTeams = await fetch(base + '/teams/' + course + '.json');
   check(anonymousTeams.status === 401, 'the teams are the operator\'s to read (' + anonymousTeams.status + ')');
 
-  browser = await puppeteer.launch({
-    executablePath: process.env.CHROMIUM || '/usr/bin/chromium',
-    headless: true,
-    userDataDir: join(work, 'chromium'),
-    args: ['--headless', '--disable-gpu', '--no-first-run', '--disable-background-networking',
-           '--disable-component-update', '--disable-sync', ...(process.getuid && process.getuid() === 0 ? ['--no-sandbox'] : [])],
-  });
+  const browser = await harness.chromium();
   const page = await browser.newPage();
   await page.setViewport({ width: 1280, height: 900 });
   const requested = [];
@@ -184,7 +141,7 @@ async function main() {
 
   const names = table.slice(1).map((r) => r[1]);
   check(names.includes('<script>window.__xss=1</script>') && names.includes('유령 사냥꾼'), 'team names shown as typed');
-  check(await page.evaluate(() => window.__xss === undefined && document.scripts.length === 1), 'the <script> name ran nothing');
+  check(await page.evaluate(() => window.__xss === undefined && document.scripts.length === 3), 'the <script> name ran nothing');
   check((await page.$eval('#skipped', (e) => e.textContent)).includes('1개') &&
         (await page.$eval('#skipped', (e) => e.textContent)).includes('broken-node'), 'the malformed node: one line on the page');
   const missionsOnPlan = await page.$$eval('#plan circle.mission', (cs) => cs.length);
@@ -214,10 +171,4 @@ async function main() {
   check(!requestLog.includes(token), 'the server\'s request log holds no token (' + requestLog.split('\n').length + ' lines)');
 }
 
-main()
-  .catch((e) => { failures++; console.log('FAIL ' + (e && e.stack || e)); })
-  .finally(async () => {
-    await cleanup();
-    console.log(checks - failures + ' passed, ' + failures + ' failed');
-    process.exit(failures ? 1 : 0);
-  });
+harness.run(main);

@@ -41,9 +41,34 @@ TEST(TeamTable, RanksByScoreThenTimeAndSkipsMalformedNodes) {
 TEST(TeamTable, CsvQuotesWhatWouldBreakAField) {
   auto t = TeamTable::parse({{"x", team("a,\"b\"", 0, 0, 0, 0)}});
   auto csv = t.csv();
-  EXPECT_EQ(csv.substr(0, csv.find("\r\n")), "순위,팀,ID,단계,점수,하트,마지막 수신,정확도,장면,걸린 시간");
-  EXPECT_NE(csv.find("1,\"a,\"\"b\"\"\",x,0/5,0,3,-,위치 없음,00.GPS,0분 00초\r\n"), std::string::npos) << csv;
+  EXPECT_EQ(csv.substr(0, csv.find("\r\n")), "순위,팀,ID,단계,점수,하트,마지막 수신,정확도,장면,걸린 시간,상태");
+  EXPECT_NE(csv.find("1,\"a,\"\"b\"\"\",x,0/5,0,3,-,위치 없음,00.GPS,0분 00초,진행 중\r\n"), std::string::npos) << csv;
   EXPECT_TRUE(TeamTable::parse(json("not a node")).rows.empty());
+}
+
+TEST(TeamTable, AQuietTeamsFrozenClockNeverRanksItAboveActiveTeamsAndAdjustmentsCount) {
+  const std::int64_t minute = 60000, now = 100 * minute;
+  json teams = {{"quiet", team("조용한 팀", 2, 300, 0, 20 * minute)},     // silent since minute 20
+                {"active", team("뛰는 팀", 2, 300, 0, 99 * minute)},
+                {"lost", team("끊긴 팀", 2, 300, 0, 5 * minute)},
+                {"ahead", team("앞선 팀", 3, 300, 0, 99 * minute)},
+                {"fixed", team("정정된 팀", 2, 330, 0, 99 * minute)},
+                {"out", team("실격 팀", 5, 900, 0, 99 * minute)}};
+  for (const char* k : {"quiet", "lost"}) teams[k]["received"] = teams[k]["updated"];
+  teams["quiet"]["received"] = 96 * minute;  // the server's clock decides, not the phone's
+  teams["fixed"]["operator"] = {{"adjust", -30}};
+  teams["out"]["operator"] = {{"disqualified", true}};
+  auto t = TeamTable::parse(teams, {.now = now});
+  std::vector<std::string> order;
+  for (auto& r : t.rows) order.push_back(r.id);
+  EXPECT_EQ(order, (std::vector<std::string>{"ahead", "active", "fixed", "quiet", "lost", "out"}));
+  EXPECT_EQ(TeamTable::status(t.rows[3]), "조용함");
+  EXPECT_EQ(TeamTable::status(t.rows[4]), "연락 끊김");
+  EXPECT_EQ(TeamTable::status(t.rows[5]), "실격");
+  EXPECT_EQ(TeamTable::cells(t.rows[2])[4], "300 (-30)");
+  // Once the event has ended the table is frozen at its end.
+  auto frozen = TeamTable::parse(teams, {.now = now + 60 * minute, .endedAt = now});
+  EXPECT_EQ(TeamTable::status(frozen.rows[1]), "진행 중");
 }
 
 // A team's name is the team's own text: a cell a spreadsheet would run as a formula

@@ -75,7 +75,7 @@ wait 2
 expect scene 00.GPS
 )";
 
-TEST(TeamReports, AWholeRunWritesOnlyChangesAndAtMostOncePerTenSeconds) {
+TEST(TeamReports, AWholeRunWritesChangesAtMostOncePerTenSecondsAndRepeatsOnlyAtTheHeartbeat) {
   GameHost h;
   h.playFile(HORROR_TEST_DIR "/e2e/game/whole_run.script");
   h.play("expect active Canvas/Summary false\nadvance\nadvance\nexpect active Canvas/Summary true\nexpect active Canvas/End true\nframes 1\n");
@@ -100,7 +100,9 @@ TEST(TeamReports, AWholeRunWritesOnlyChangesAndAtMostOncePerTenSeconds) {
     json a = writes[i - 1], b = writes[i];
     a.erase("updated");
     b.erase("updated");
-    EXPECT_NE(a, b) << "write " << i << " repeats the one before";
+    if (writes[i]["updated"].get<std::int64_t>() - writes[i - 1]["updated"].get<std::int64_t>() <
+        static_cast<std::int64_t>(TeamReporter::kHeartbeat * 1000))
+      EXPECT_NE(a, b) << "write " << i << " repeats the one before, sooner than the heartbeat";
   }
   const json& last = writes.back();
   EXPECT_EQ(last["stage"], 5);
@@ -154,24 +156,60 @@ TEST(TeamReports, HeldWritesNeverHoldTheGame) {
   h.db->hold(false);
 }
 
-TEST(TeamReports, AnOperatorMessageShowsOnceOverAnyScene) {
+TEST(TeamReports, OperatorMessagesShowOnceWhileUnexpiredAndOnlyToTheirTeam) {
   GameHost h;
   h.play(kOpenCourse);
   h.play("tap Canvas/ARButton\nframes 1\nexpect scene 00.AR\n");
-  h.db->write({"notices", "tarem_in"}, {{"id", "n1"}, {"text", "<b>10분 뒤</b> 본부로"}, {"time", 1}}, [](const DbWrite&) {});
+  const std::string me = h.e->store().getString("teamId");
+  // The server's clock is "now"; the phone's own clock plays no part when it is given.
+  const json notices = {{"now", 5000000},
+                        {"messages",
+                         {{"n1", {{"text", "<b>10분 뒤</b> 본부로"}, {"time", 2}, {"expires", 6000000}}},
+                          {"n0", {{"text", "먼저 보낸 것"}, {"time", 1}, {"expires", 6000000}, {"to", me}}},
+                          {"old", {{"text", "지난 메시지"}, {"time", 0}, {"expires", 4999999}}},
+                          {"other", {{"text", "다른 팀에게"}, {"time", 3}, {"expires", 6000000}, {"to", "-Other"}}},
+                          {"bare", {{"text", "유효 시간 없음"}, {"time", 4}}}}}};
+  h.db->write({"notices", "tarem_in"}, notices, [](const DbWrite&) {});
   h.seconds(TeamReporter::kNoticeInterval + 1);
   h.play(R"(
 expect active Team/Notice true
+expect text Team/Notice/Message "먼저 보낸 것"
+tap Team/Notice/Close
+frames 2
+expect active Team/Notice true
 expect text Team/Notice/Message "<b>10분 뒤</b> 본부로"
 tap Team/Notice/Close
-expect active Team/Notice false
 )");
   EXPECT_FALSE(h.e->findAny("Team/Notice/Message")->getComponent<Text>()->richText);
   h.seconds(2 * TeamReporter::kNoticeInterval);
-  h.play("expect active Team/Notice false\nexpect key noticeSeen \"n1\"\n");
-  h.db->write({"notices", "tarem_in"}, {{"id", "n2"}, {"text", "두 번째"}}, [](const DbWrite&) {});
+  h.play("expect active Team/Notice false\n");  // shown once each; the others never
+  EXPECT_EQ(h.e->store().getString("noticeSeen"), "n0,n1");
+
+  // The end of the event: shown once, and no report goes out after it.
+  json ended = notices;
+  ended["event"] = {{"state", "ended"}, {"time", 7}};
+  h.db->write({"notices", "tarem_in"}, ended, [](const DbWrite&) {});
   h.seconds(TeamReporter::kNoticeInterval + 1);
-  h.play("expect active Team/Notice true\nexpect text Team/Notice/Message \"두 번째\"\n");
+  h.play(std::string("expect active Team/Notice true\nexpect text Team/Notice/Message \"") + TeamReporter::kEndedText +
+         "\"\ntap Team/Notice/Close\n");
+  const auto writes = h.teamWrites().size();
+  h.seconds(2 * TeamReporter::kHeartbeat);
+  EXPECT_EQ(h.teamWrites().size(), writes);
+  h.play("expect active Team/Notice false\n");
+}
+
+TEST(TeamReports, AStandingTeamStillReportsAtTheHeartbeat) {
+  GameHost h;
+  h.play(kOpenCourse);
+  h.seconds(TeamReporter::kWriteInterval + 1);
+  const auto before = h.teamWrites().size();
+  h.seconds(3 * TeamReporter::kHeartbeat + 1);  // nothing changes on the phone
+  const auto writes = h.teamWrites();
+  EXPECT_GE(writes.size() - before, 3u);
+  EXPECT_LE(writes.size() - before, 4u);
+  for (std::size_t i = before + 1; i < writes.size(); ++i)
+    EXPECT_LE(writes[i]["updated"].get<std::int64_t>() - writes[i - 1]["updated"].get<std::int64_t>(),
+              static_cast<std::int64_t>(TeamReporter::kHeartbeat * 1000) + 100);
 }
 
 TEST(TeamNames, AreCleanedAndDefaultToANumberFromTheId) {

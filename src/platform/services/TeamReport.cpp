@@ -85,6 +85,10 @@ std::optional<std::string> TeamReport::check(const json& node, std::int64_t maxS
         return "fix is {lat, lon, accuracy, time}";
     } else if (k == "missions") {
       if (auto e = checkMissions(v, maxScore)) return e;
+    } else if (k == "reset") {
+      // The operator's resets of this team the phone has taken (the server refuses a
+      // report that has not taken the latest).
+      if (!isInteger(v, 0, 1e9)) return "reset is a count of the operator's resets";
     } else {
       return "a team report has no field \"" + k.substr(0, 40) + "\"";
     }

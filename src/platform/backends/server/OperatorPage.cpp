@@ -1,12 +1,12 @@
 #include "platform/backends/server/OperatorPage.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
-#include <openssl/rand.h>
 
 #include "platform/core/BoundedJson.h"
 #include "platform/services/Database.h"
@@ -35,7 +35,29 @@ std::string escapeHtml(const std::string& s) {
   return out;
 }
 
-Response loginForm(int status, const std::string& notice) {
+// Every byte but the unreserved ones as %XX.
+std::string percentEncode(const std::string& text) {
+  static const char* hex = "0123456789ABCDEF";
+  std::string out;
+  for (unsigned char c : text) {
+    if (std::isalnum(c) || c == '-' || c == '_' || c == '~') {
+      out += static_cast<char>(c);
+    } else {
+      out += '%';
+      out += hex[c >> 4];
+      out += hex[c & 15];
+    }
+  }
+  return out;
+}
+
+// The page's address for a course chosen before (kept across a login).
+std::string pageAddress(const std::string& course) {
+  if (course.empty() || !isValidDatabaseKey(course)) return "/operator";
+  return "/operator?course=" + percentEncode(course);
+}
+
+Response loginForm(int status, const std::string& notice, const std::string& course = {}) {
   std::string html =
       "<!doctype html><html lang=\"ko\"><head><meta charset=\"utf-8\">"
       "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">"
@@ -46,7 +68,11 @@ Response loginForm(int status, const std::string& notice) {
   if (!notice.empty()) html += "<p class=\"notice\" id=\"notice\">" + escapeHtml(notice) + "</p>";
   html +=
       "<label>서버 토큰<br><input id=\"token\" name=\"token\" type=\"password\" autocomplete=\"current-password\" "
-      "required autofocus></label><br><button id=\"enter\" type=\"submit\">들어가기</button></form></body></html>";
+      "required autofocus></label><br><label>운영자 이름 (기록에 남음)<br><input id=\"who\" name=\"who\" maxlength=\"20\" "
+      "autocomplete=\"name\"></label><br>";
+  if (!course.empty() && isValidDatabaseKey(course))
+    html += "<input type=\"hidden\" name=\"course\" value=\"" + escapeHtml(course) + "\">";
+  html += "<button id=\"enter\" type=\"submit\">들어가기</button></form></body></html>";
   Response r{status, html, "text/html; charset=utf-8", {}};
   r.headers.emplace("Cache-Control", "no-store");
   return r;
@@ -77,20 +103,8 @@ std::vector<std::string> splitPath(const std::string& raw, bool& ok) {
 }
 
 std::string encodePath(const std::vector<std::string>& path) {
-  static const char* hex = "0123456789ABCDEF";
   std::string out;
-  for (auto& k : path) {
-    out += '/';
-    for (unsigned char c : k) {
-      if (std::isalnum(c) || c == '-' || c == '_' || c == '~') {
-        out += static_cast<char>(c);
-      } else {
-        out += '%';
-        out += hex[c >> 4];
-        out += hex[c & 15];
-      }
-    }
-  }
+  for (auto& k : path) out += '/' + percentEncode(k);
   return out + ".json";
 }
 
@@ -135,12 +149,24 @@ bool endsWith(const std::string& s, const std::string& suffix) {
 }
 }  // namespace
 
-OperatorPage::OperatorPage(Config config) : config_(std::move(config)) {}
+OperatorPage::OperatorPage(Config config) : config_(std::move(config)), sessions_(config_.sessionFile) {
+  desk_ = std::make_unique<EventDesk>(
+      [this](const std::string& method, const std::vector<std::string>& path, const std::string& body) {
+        auto a = forward(method, path, {}, body);
+        return CourseServer::Response{a.status, std::move(a.body), a.contentType, {}};
+      },
+      config_.event, config_.token, config_.clock);
+}
 
-bool OperatorPage::claims(const std::string& /*method*/, const std::string& path) {
+bool OperatorPage::claims(const std::string& method, const std::string& path) {
   if (forwarding) return false;
-  return path == "/operator" || path == "/operator/" || path == "/operator/login" || path == "/operator/logout" ||
-         path.compare(0, 13, "/operator/db/") == 0;
+  if (path == "/operator" || path == "/operator/" || path == "/operator/login" || path == "/operator/logout" ||
+      path.compare(0, 13, "/operator/db/") == 0 || path.compare(0, 14, "/operator/api/") == 0 ||
+      path.compare(0, 7, "/board/") == 0)
+    return true;
+  // The phones' read of the messages: GET /notices/<course>.json.
+  return method == "GET" && path.compare(0, 9, "/notices/") == 0 && endsWith(path, ".json") &&
+         std::count(path.begin(), path.end(), '/') == 2;
 }
 
 std::optional<Response> OperatorPage::handle(const Request& r) {
@@ -154,6 +180,22 @@ std::optional<Response> OperatorPage::handle(const Request& r) {
       return login(r);
     }
     if (r.path == "/operator/logout") return logout(r);
+    const std::string api = "/operator/api/";
+    if (r.path.compare(0, api.size(), api) == 0) {
+      bool ok = true;
+      auto path = splitPath(r.path.substr(api.size()), ok);
+      if (!ok || path.size() < 2) return jsonError(400, "invalid path");
+      return this->api(r, path);
+    }
+    if (r.path.compare(0, 7, "/board/") == 0) return board(r);
+    if (r.method == "GET" && r.path.compare(0, 9, "/notices/") == 0) {
+      bool ok = true;
+      auto path = splitPath(r.path.substr(1, r.path.size() - 6), ok);
+      if (!ok || path.size() != 2) return jsonError(400, "invalid path");
+      if (!isValidDatabaseKey(path[1])) return jsonError(400, "invalid path");
+      auto a = desk_->notices(path[1]);
+      return Response{a.status, std::move(a.body), a.contentType, {}};
+    }
     const std::string db = "/operator/db/";
     if (r.path.compare(0, db.size(), db) == 0) {
       if (!endsWith(r.path, ".json")) return jsonError(404, "not found");
@@ -162,7 +204,6 @@ std::optional<Response> OperatorPage::handle(const Request& r) {
       if (!ok) return jsonError(400, "invalid path");
       if (!hasSession(r)) return jsonError(401, "log in first");
       if (r.method == "GET") return read(r, path);
-      if (r.method == "PUT") return writeNotice(r, path);
       return jsonError(405, "method not allowed");
     }
   } catch (...) {
@@ -171,24 +212,80 @@ std::optional<Response> OperatorPage::handle(const Request& r) {
   return std::nullopt;
 }
 
-bool OperatorPage::hasSession(const Request& r) {
-  std::string id = cookieValue(r.headers, kCookie);
-  if (id.empty()) return false;
-  std::lock_guard lock(mutex_);
-  auto now = std::chrono::steady_clock::now();
-  for (auto it = sessions_.begin(); it != sessions_.end();) it = it->second < now ? sessions_.erase(it) : std::next(it);
-  return sessions_.count(id) > 0;
+bool OperatorPage::hasSession(const Request& r) { return sessionName(r).has_value(); }
+
+std::optional<std::string> OperatorPage::sessionName(const Request& r) {
+  return sessions_.find(cookieValue(r.headers, kCookie));
+}
+
+std::optional<std::string> OperatorPage::pageText(const std::string& file) const {
+  const auto folder = std::filesystem::path(config_.pageFile).parent_path();
+  std::ifstream in(folder / file, std::ios::binary);
+  if (!in) return std::nullopt;
+  std::stringstream ss;
+  ss << in.rdbuf();
+  std::string html = ss.str();
+  for (const char* script : {"common.js", "plan.js", "operator.js", "board.js"}) {
+    const std::string tag = std::string("<script src=\"") + script + "\"></script>";
+    auto at = html.find(tag);
+    if (at == std::string::npos) continue;
+    std::ifstream js(folder / script, std::ios::binary);
+    if (!js) return std::nullopt;
+    std::stringstream code;
+    code << js.rdbuf();
+    html.replace(at, tag.size(), "<script>\n" + code.str() + "</script>");
+  }
+  return html;
+}
+
+Response OperatorPage::api(const Request& r, const std::vector<std::string>& path) {
+  auto who = sessionName(r);
+  if (!who) return jsonError(401, "log in first");
+  if (r.method != "GET") {
+    auto mark = r.headers.find("x-horror-operator");
+    if (mark == r.headers.end() || mark->second != "1") return jsonError(403, "a write needs the page's header");
+  }
+  const std::vector<std::string> rest(path.begin() + 1, path.end());
+  auto a = desk_->operatorCall(r.method, path[0], rest, r.body, who->empty() ? "운영자" : *who);
+  return {a.status, std::move(a.body), a.contentType, {}};
+}
+
+Response OperatorPage::board(const Request& r) {
+  if (r.method != "GET") return jsonError(405, "method not allowed");
+  bool ok = true;
+  std::string rest = r.path.substr(7);
+  const bool data = endsWith(rest, "/data.json");
+  if (data) rest.resize(rest.size() - 10);
+  auto path = splitPath(rest, ok);
+  if (!ok || path.size() != 1) return jsonError(404, "not found");
+  auto k = r.query.find("k");
+  if (k == r.query.end() || !desk_->boardKeyMatches(path[0], k->second))
+    return data ? jsonError(403, "this link does not open the board") : loginForm(403, "이 주소로는 순위판을 열 수 없습니다.");
+  if (data) {
+    auto a = desk_->boardData(path[0]);
+    Response out{a.status, std::move(a.body), a.contentType, {}};
+    out.headers.emplace("Cache-Control", "no-store");
+    return out;
+  }
+  auto html = pageText("board.html");
+  if (!html) return loginForm(500, "순위판 파일을 읽을 수 없습니다.");
+  Response out{200, *html, "text/html; charset=utf-8", {}};
+  out.headers.emplace("Cache-Control", "no-store");
+  out.headers.emplace("Referrer-Policy", "no-referrer");
+  out.headers.emplace("Content-Security-Policy",
+                      "default-src 'self'; script-src 'unsafe-inline'; style-src 'unsafe-inline'; connect-src 'self'; "
+                      "frame-ancestors 'none'");
+  return out;
 }
 
 Response OperatorPage::page(const Request& r) {
   if (config_.token.empty())
     return loginForm(403, "운영자 화면은 서버 토큰(server_token)이 설정된 서버에서만 열립니다.");
-  if (!hasSession(r)) return loginForm(200, "");
-  std::ifstream in(config_.pageFile, std::ios::binary);
-  if (!in) return loginForm(500, "운영자 화면 파일을 읽을 수 없습니다.");
-  std::stringstream ss;
-  ss << in.rdbuf();
-  std::string html = ss.str();
+  auto wanted = r.query.find("course");
+  if (!hasSession(r)) return loginForm(200, "", wanted == r.query.end() ? "" : wanted->second);
+  auto text = pageText(std::filesystem::path(config_.pageFile).filename().string());
+  if (!text) return loginForm(500, "운영자 화면 파일을 읽을 수 없습니다.");
+  std::string html = std::move(*text);
   // The same page works against the hosted database; served here it reads through /operator/db.
   const std::string mark = "data-mode=\"hosted\"";
   if (auto at = html.find(mark); at != std::string::npos) html.replace(at, mark.size(), "data-mode=\"server\"");
@@ -204,31 +301,22 @@ Response OperatorPage::page(const Request& r) {
 Response OperatorPage::login(const Request& r) {
   if (config_.token.empty())
     return loginForm(403, "운영자 화면은 서버 토큰(server_token)이 설정된 서버에서만 열립니다.");
+  const std::string course = formField(r.body, "course");
   const auto now = std::chrono::steady_clock::now();
   if (int wait = throttle_.wait(r.client, now); wait > 0) {
-    Response slow = loginForm(429, "잘못된 시도가 많습니다. " + std::to_string(wait) + "초 뒤에 다시 시도하세요.");
+    Response slow = loginForm(429, "잘못된 시도가 많습니다. " + std::to_string(wait) + "초 뒤에 다시 시도하세요.", course);
     slow.headers.emplace("Retry-After", std::to_string(wait));
     return slow;
   }
   if (!sameSecret(formField(r.body, "token"), config_.token)) {
     throttle_.failed(r.client, now);
-    return loginForm(401, "토큰이 맞지 않습니다.");
+    return loginForm(401, "토큰이 맞지 않습니다.", course);
   }
   throttle_.succeeded(r.client);
-  unsigned char bytes[32];
-  if (RAND_bytes(bytes, sizeof bytes) != 1) return loginForm(500, "세션을 만들 수 없습니다.");
-  static const char* hex = "0123456789abcdef";
-  std::string id;
-  for (unsigned char b : bytes) {
-    id += hex[b >> 4];
-    id += hex[b & 15];
-  }
-  {
-    std::lock_guard lock(mutex_);
-    sessions_[id] = std::chrono::steady_clock::now() + config_.sessionLength;
-  }
+  std::string id = sessions_.open(formField(r.body, "who"), config_.sessionLength);
+  if (id.empty()) return loginForm(500, "세션을 만들 수 없습니다.", course);
   Response out{303, "", "text/plain", {}};
-  out.headers.emplace("Location", "/operator");
+  out.headers.emplace("Location", pageAddress(course));
   out.headers.emplace("Set-Cookie", std::string(kCookie) + "=" + id + "; Path=/operator; HttpOnly; SameSite=Strict; Max-Age=" +
                                         std::to_string(config_.sessionLength.count()) + (r.tls ? "; Secure" : ""));
   out.headers.emplace("Cache-Control", "no-store");
@@ -237,11 +325,7 @@ Response OperatorPage::login(const Request& r) {
 
 Response OperatorPage::logout(const Request& r) {
   if (r.method != "POST") return jsonError(405, "method not allowed");
-  std::string id = cookieValue(r.headers, kCookie);
-  {
-    std::lock_guard lock(mutex_);
-    sessions_.erase(id);
-  }
+  sessions_.close(cookieValue(r.headers, kCookie));
   Response out{303, "", "text/plain", {}};
   out.headers.emplace("Location", "/operator");
   out.headers.emplace("Set-Cookie", std::string(kCookie) + "=; Path=/operator; HttpOnly; SameSite=Strict; Max-Age=0" +
@@ -277,18 +361,20 @@ Response OperatorPage::read(const Request& r, const std::vector<std::string>& pa
   return forward("GET", path, query, "");
 }
 
-Response OperatorPage::writeNotice(const Request& r, const std::vector<std::string>& path) {
-  auto mark = r.headers.find("x-horror-operator");
-  if (mark == r.headers.end() || mark->second != "1") return jsonError(403, "a write needs the page's header");
-  if (path.size() != 2 || path[0] != "notices") return jsonError(403, "the operator page writes messages only");
-  json v = parseBoundedJson(r.body).value_or(json());  // null when refused
-  if (!v.is_object() || !v.contains("id") || !v["id"].is_string() || !isValidDatabaseKey(v["id"].get<std::string>()) ||
-      !v.contains("text") || !v["text"].is_string() || v["text"].get<std::string>().empty() ||
-      v["text"].get<std::string>().size() > kNoticeTextLimit)
-    return jsonError(400, "a message is {\"id\": key, \"text\": 1 to 300 bytes, \"time\": ms}");
-  json clean{{"id", v["id"]}, {"text", v["text"]}, {"time", v.value("time", json(0))}};
-  if (!clean["time"].is_number()) clean["time"] = 0;
-  return forward("PUT", path, {}, clean.dump());
+TeamWrites::Hooks OperatorPage::teamHooks() {
+  auto fromDesk = [](const CourseServer::Response& a) {
+    auto v = parseBoundedJson(a.body).value_or(json());
+    std::string reason = v.is_object() && v.contains("error") && v["error"].is_string() ? v["error"].get<std::string>() : a.body;
+    return TeamWrites::Refusal{a.status, std::move(reason)};
+  };
+  TeamWrites::Hooks hooks;
+  hooks.admit = [this, fromDesk](const TeamWrites::Write& w) -> std::optional<TeamWrites::Refusal> {
+    if (auto no = desk_->admit(w.course, w.team, w.node)) return fromDesk(*no);
+    return std::nullopt;
+  };
+  // Admitted a moment ago; an end of the event since then does not take the report back.
+  hooks.stamp = [this](TeamWrites::Write& w) { desk_->stamp(w.course, w.team, w.node); };
+  return hooks;
 }
 
 CourseServer::Route OperatorPage::route() {

@@ -8,10 +8,14 @@
 //   POST /operator/logout         ends the session
 //   GET  /operator/db/<path>.json reads for the page (session needed): "pacakge" (shallow),
 //                                 "pacakge/<key>/set", "teams/<key>", "notices/<key>"
-//   PUT  /operator/db/notices/<key>.json   the message to the teams of a course (session and
-//                                 the header X-Horror-Operator: 1 needed)
+//   GET  /notices/<key>.json      the phones' read of the messages and the event (EventDesk)
+//   GET|POST|DELETE /operator/api/<key>/...  the event's state, messages, corrections
+//                                 (EventDesk; session needed, writes also the header)
+//   GET  /board/<key>?k=<link key>          the big-screen leaderboard (read only), and
+//   GET  /board/<key>/data.json?k=<link key> its data
 //
-// The phones' team reports are TeamWrites'. Reads and writes go to the course database
+// The phones' team reports are TeamWrites'; teamHooks() plugs EventDesk into them (a
+// report refused once the event has ended, the server's stamps added before it is stored). Reads and writes go to the course database
 // through `database`, carrying the token; the route runs off the event threads, as a
 // write waits there for the disk.
 // The token is never taken from an address, never put in one, never logged.
@@ -20,18 +24,22 @@
 #include <chrono>
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 
 #include "platform/backends/server/CourseServer.h"
+#include "platform/backends/server/EventDesk.h"
 #include "platform/backends/server/LoginThrottle.h"
+#include "platform/backends/server/OperatorSessions.h"
+#include "platform/backends/server/TeamWrites.h"
 
 namespace horror {
 
 class OperatorPage {
  public:
   static constexpr std::size_t kBodyLimit = 8 * 1024;
-  static constexpr std::size_t kNoticeTextLimit = 300;  // bytes of a message's text
   static constexpr const char* kCookie = "horror_operator";
 
   struct Config {
@@ -43,6 +51,9 @@ class OperatorPage {
                                          const std::multimap<std::string, std::string>&, const std::string&)>
         database;
     std::chrono::seconds sessionLength{12 * 3600};
+    std::string sessionFile;          // sessions kept (hashed) across restarts; empty: memory only
+    EventDesk::Settings event{};
+    std::function<std::int64_t()> clock{};  // ms since 1970; unset: the system clock
   };
 
   struct Request {
@@ -70,21 +81,30 @@ class OperatorPage {
   CourseServer::Route route();
   // The handling without sockets; nothing when the request is not one of these routes.
   std::optional<Response> handle(const Request& request);
+  // EventDesk's part in the phones' team reports (TeamWrites): admit refuses a report
+  // once the event has ended or while its team's reset is not yet taken; stamp adds
+  // the receive time, the trail and the operator's corrections.
+  TeamWrites::Hooks teamHooks();
 
  private:
   Response page(const Request& r);
   Response login(const Request& r);
   Response logout(const Request& r);
   Response read(const Request& r, const std::vector<std::string>& path);
-  Response writeNotice(const Request& r, const std::vector<std::string>& path);
   bool hasSession(const Request& r);
+  std::optional<std::string> sessionName(const Request& r);
+  Response api(const Request& r, const std::vector<std::string>& path);
+  Response board(const Request& r);
+  // A file of the page's folder with its scripts put in line (served, the page's CSP
+  // needs no other address; opened from disk, the same file loads them beside it).
+  std::optional<std::string> pageText(const std::string& file) const;
   Response forward(const std::string& method, const std::vector<std::string>& path,
                    std::multimap<std::string, std::string> query, const std::string& body);
 
   Config config_;
-  std::mutex mutex_;
-  std::map<std::string, std::chrono::steady_clock::time_point> sessions_;  // session id -> expiry
+  OperatorSessions sessions_;
   LoginThrottle throttle_;
+  std::unique_ptr<EventDesk> desk_;
 };
 
 }  // namespace horror

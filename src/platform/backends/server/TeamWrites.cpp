@@ -203,7 +203,16 @@ void TeamWrites::respond(const ServerRequest& request, HttpServer::Reply reply) 
     t.last = now;
     if (claims) write.newTeam = true;  // its digest is stored with this report
   }
-  if (hooks_.stamp) hooks_.stamp(write);
+  if (hooks_.stamp) {
+    hooks_.stamp(write);
+    // The stamped node is what is kept: the budget counts it (a trail is a few hundred bytes).
+    const std::size_t stamped = write.node.dump().size();
+    std::lock_guard lock(mutex_);
+    if (auto it = teams_[course].find(team); it != teams_[course].end()) {
+      bytes_ = bytes_ - it->second.bytes + stamped;
+      it->second.bytes = stamped;
+    }
+  }
   std::vector<std::vector<std::string>> paths{{TeamReport::kTeamsFolder, course, team}};
   std::vector<json> values{write.node};
   if (write.newTeam) {

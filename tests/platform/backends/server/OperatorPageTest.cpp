@@ -103,16 +103,16 @@ TEST_F(OperatorPageTest, ThePageReadsCoursesTeamsAndMessagesOnly) {
   EXPECT_EQ(send("GET", "/operator/db/teams/a%2Fb.json", {}, s).status, 400);
 }
 
-TEST_F(OperatorPageTest, MessagesNeedTheSessionAndThePagesHeader) {
+TEST_F(OperatorPageTest, TheEventsCallsNeedTheSessionAndWritesThePagesHeader) {
   auto s = std::map<std::string, std::string>{{"cookie", login()}};
-  const std::string body = R"({"id": "n1", "text": "본부로 모이세요", "time": 5, "extra": 1})";
-  EXPECT_EQ(send("PUT", "/operator/db/notices/c1.json", body, s).status, 403);  // no header: a forged form
+  const std::string body = R"({"text": "본부로 모이세요"})";
+  EXPECT_EQ(send("POST", "/operator/api/c1/message", body, s).status, 403);  // no header: a forged form
+  EXPECT_EQ(send("POST", "/operator/api/c1/message", body, {{"x-horror-operator", "1"}}).status, 401);
+  EXPECT_EQ(send("GET", "/operator/api/c1/state").status, 401);
+  EXPECT_EQ(send("PUT", "/operator/db/notices/c1.json", body, s).status, 405);  // no raw writes any more
   s["x-horror-operator"] = "1";
-  EXPECT_EQ(send("PUT", "/operator/db/notices/c1.json", R"({"id": "n1", "text": ""})", s).status, 400);
-  EXPECT_EQ(send("PUT", "/operator/db/teams/c1.json", body, s).status, 403);
-  ASSERT_EQ(send("PUT", "/operator/db/notices/c1.json", body, s).status, 200);
-  EXPECT_EQ(db.handle("GET", "/notices/c1.json", {}, "").body, R"({"id":"n1","text":"본부로 모이세요","time":5})");
-  EXPECT_EQ(send("PUT", "/operator/db/notices/c1.json", body, {{"x-horror-operator", "1"}}).status, 401);
+  EXPECT_EQ(send("POST", "/operator/api/c1/message", body, s).status, 200);
+  EXPECT_EQ(send("GET", "/operator/api/c1/state", {}, s).status, 200);
 }
 
 TEST_F(OperatorPageTest, TheTeamsReportsAreNotThePagesToTake) {
