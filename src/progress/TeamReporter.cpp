@@ -215,7 +215,6 @@ void TeamReporter::report(const std::string& key) {
 }
 
 void TeamReporter::pollNotices(const std::string& key) {
-  KeyValueStore& store = engine().store();
   json notice;
   {
     std::lock_guard lock(shared_->mutex);
