@@ -91,7 +91,7 @@ std::vector<QrFinderSearch::Finder> QrFinderSearch::find(const cv::Mat& gray) co
     if (!ringFrom(scan, c, across, module) && !ringFrom(scan, c, -across, module)) return;
     const int r = total;  // a finder's width around its centre, and as much again for the grid's corners
     boxes.emplace_back(cx - r, cy - r, 2 * r + 1, 2 * r + 1);
-    crossings.push_back({c, total});
+    crossings.push_back({c, static_cast<double>(total)});
   };
   for (int y = 0; y < scan.rows; y += 2) {
     const uchar* row = scan.ptr<uchar>(y);

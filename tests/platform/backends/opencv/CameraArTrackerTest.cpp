@@ -134,6 +134,8 @@ TEST_F(CameraTracker, SearchesOnlyArmedTargets) {
 TEST(QrScanner, DecodesTheFiveTagCodes) {
   SyntheticView sv;
   QrScanner qr;
+  // What is read, not how fast: a sanitized or loaded build spends the default budget early.
+  qr.setBudget(0);
   SeededRandom rnd(4);
   for (int i = 0; i < kTagCount; ++i) {
     ViewConditions c;
