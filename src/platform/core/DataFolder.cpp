@@ -1,0 +1,80 @@
+#include "platform/core/DataFolder.h"
+
+#include <cstdlib>
+#include <system_error>
+
+namespace horror {
+
+namespace {
+
+bool holdsData(const std::filesystem::path& dir) {
+  std::error_code ec;
+  return std::filesystem::is_directory(dir / "scenes", ec) && std::filesystem::is_directory(dir / "data", ec);
+}
+
+std::filesystem::path runningExecutable() {
+#ifdef __EMSCRIPTEN__
+  return {};
+#else
+  std::error_code ec;
+  auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+  return ec ? std::filesystem::path() : exe;
+#endif
+}
+
+}  // namespace
+
+DataFolder DataFolder::lookUp(const std::string& env, const std::filesystem::path& executable) {
+  DataFolder d;
+  if (!env.empty()) {
+    if (holdsData(env))
+      d.root_ = std::filesystem::absolute(env);
+    else
+      d.error_ = "no data folder: HORROR_DATA_DIR=" + env + " holds no scenes/ and data/";
+    return d;
+  }
+#ifdef __EMSCRIPTEN__
+  // The page's files are packed at the root of its file system.
+  (void)executable;
+  d.root_ = "/";
+  return d;
+#else
+  std::string looked;
+  if (!executable.empty()) {
+    const auto bin = executable.parent_path();
+    const auto installed = bin.parent_path() / "share" / "horror";
+    if (holdsData(installed)) {
+      d.root_ = installed;
+      return d;
+    }
+    looked = installed.string() + " and the folders above " + bin.string();
+    for (auto dir = bin; !dir.empty(); dir = dir.parent_path()) {
+      if (holdsData(dir)) {
+        d.root_ = dir;
+        return d;
+      }
+      if (dir == dir.parent_path()) break;
+    }
+  } else {
+    looked = "nowhere (the program's own location is unknown)";
+  }
+  d.error_ = "no data folder (scenes/ and data/): looked in " + looked + "; set HORROR_DATA_DIR";
+  return d;
+#endif
+}
+
+const DataFolder& DataFolder::get() {
+  static const DataFolder folder = [] {
+    const char* env = std::getenv("HORROR_DATA_DIR");
+    return lookUp(env ? env : "", runningExecutable());
+  }();
+  return folder;
+}
+
+std::filesystem::path DataFolder::webPage() const {
+  std::error_code ec;
+  if (std::filesystem::is_regular_file(root_ / "web" / "index.html", ec)) return root_ / "web";
+  return root_ / "build" / "web" / "apps" / "web" / "page";
+}
+
+}  // namespace horror
