@@ -3,6 +3,9 @@
 # `cpack` (from the build folder) makes a Debian package of the same files, with a
 # systemd unit for `horror serve` (docs/install.md).
 include(GNUInstallDirs)
+# An install (and cpack) takes the program as built; it does not build the tests,
+# benchmarks and tools of the same build first.
+set(CMAKE_SKIP_INSTALL_ALL_DEPENDENCY ON)
 install(TARGETS horror RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/scenes/ DESTINATION ${CMAKE_INSTALL_DATADIR}/horror/scenes)
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/data/ DESTINATION ${CMAKE_INSTALL_DATADIR}/horror/data)
@@ -25,6 +28,8 @@ set(CPACK_PACKAGE_CONTACT "horror maintainers <horror@localhost>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Location-based AR horror mission game, its course server and operator tools")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+# The program without its debug information (the build tree keeps it).
+set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_PACKAGE_SECTION games)
 # The shared libraries' packages, found by dpkg-shlibdeps; adduser for the service's user.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)

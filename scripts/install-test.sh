@@ -28,6 +28,8 @@ check "the package carries the horror-serve unit (its own user, /var/lib/horror,
    grep -q 'adduser --system' '$work/control/postinst'"
 check "the package depends on its libraries" "dpkg-deb -f '$deb' Depends | grep -q libsqlite3"
 cp tests/e2e/game/title_fresh.script "$work/"
+# The operator's page is there only behind a server token: one made for this run.
+(umask 077 && echo "server_token = $(od -An -N24 -tx1 /dev/urandom | tr -d ' \n')" >"$work/serve.settings")
 
 # The checks, run where the source tree cannot be seen.
 cat >"$work/checks.sh" <<CHECKS
@@ -41,7 +43,7 @@ for prefix in "$work/prefix" "$work/deb/usr"; do
   check "a headless script on the installed scenes and sample course" \
     "HOME='$work/home' XDG_DATA_HOME='$work/home/data' \$h play --headless --script '$work/title_fresh.script' >'$work/play.log' 2>&1 || { cat '$work/play.log'; false; }"
   rm -rf "$work/serve"
-  \$h serve --port 0 --data "$work/serve" >"$work/serve.out" 2>"$work/serve.err" &
+  \$h serve --port 0 --data "$work/serve" --settings "$work/serve.settings" >"$work/serve.out" 2>"$work/serve.err" &
   pid=\$!
   port=""
   for _ in \$(seq 1 300); do

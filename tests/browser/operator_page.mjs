@@ -150,11 +150,18 @@ async function main() {
     await sleep(150);
   }
   // A state's lag: from the moment this loop first saw it in the database to the page's
-  // showing it; one the page has not shown yet is given the page's next rounds first.
-  const unshown = () => page.evaluate((keys) => keys.filter((k) => !(k in window.__shownAt)), [...seen.keys()]);
+  // showing it or a later state of the same team (a state the database held for less
+  // than one of the page's rounds is rightly never drawn: the newer one is). Each team's
+  // last state is given the page's next rounds first, however slow the machine.
+  const order = [...seen.values()];
+  const last = [...new Map(order.map((p) => [p.id, p.key])).values()];
+  const unshown = () => page.evaluate((keys) => keys.filter((k) => !(k in window.__shownAt)), last);
   for (const end = Date.now() + 30000; (await unshown()).length && Date.now() < end;) await sleep(250);
   const shownAt = await page.evaluate(() => window.__shownAt);
-  const lags = [...seen.values()].map((p) => ({ ...p, lag: p.key in shownAt ? Math.max(0, shownAt[p.key] - p.at) : Infinity }));
+  const lags = order.map((p, i) => {
+    const shown = order.slice(i).filter((q) => q.id === p.id && q.key in shownAt).map((q) => shownAt[q.key]);
+    return { ...p, lag: shown.length ? Math.max(0, Math.min(...shown) - p.at) : Infinity };
+  });
   const codes = await Promise.all(teams.map((t) => Promise.race([t.done, sleep(5000).then(() => 'running')])));
   teams.forEach((t, i) => {
     check(codes[i] === 0, t.label + ' played through and saw the message (exit ' + codes[i] + ')');

@@ -73,7 +73,8 @@ const DataFolder& DataFolder::get() {
 
 std::filesystem::path DataFolder::webPage() const {
   std::error_code ec;
-  if (std::filesystem::is_regular_file(root_ / "web" / "index.html", ec)) return root_ / "web";
+  // An install has web/ when the page was built with it; a source tree has the page in its web build.
+  if (std::filesystem::is_directory(root_ / "web", ec)) return root_ / "web";
   return root_ / "build" / "web" / "apps" / "web" / "page";
 }
 

@@ -33,7 +33,7 @@ class DataFolder {
   const std::filesystem::path& root() const { return root_; }
   std::filesystem::path scenes() const { return root_ / "scenes"; }
   std::filesystem::path data() const { return root_ / "data"; }
-  // The web build's page: web/ of an installed copy, else the source tree's web build.
+  // The web build's page: web/ of an installed copy, else the source tree's web build's.
   std::filesystem::path webPage() const;
 
  private:

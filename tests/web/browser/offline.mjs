@@ -130,7 +130,26 @@ try {
   // Offline: the reports queue; a reload comes from the cache and resumes the run.
   await setOffline(true);
   check(!(await until('expect text Canvas/Status/Connection "● 오프라인"', 30)), 'the navigation screen shows offline');
-  await sleep(2000);  // the store's last changes reach IndexedDB
+  // The reload may come only once the page's own syncs have put the store's last changes
+  // into IndexedDB: the saved game there the same as the one the game has in memory.
+  const storeKept = () => page.evaluate(() => new Promise((resolve) => {
+    const open = indexedDB.open('/store');
+    open.onerror = () => resolve(false);
+    open.onsuccess = () => {
+      const db = open.result;
+      if (!db.objectStoreNames.contains('FILE_DATA')) { db.close(); resolve(false); return; }
+      const get = db.transaction('FILE_DATA').objectStore('FILE_DATA').get('/store/store.sqlite');
+      get.onerror = () => { db.close(); resolve(false); };
+      get.onsuccess = () => {
+        db.close();
+        const kept = get.result && get.result.contents;
+        const now = FS.readFile('/store/store.sqlite');
+        resolve(!!kept && !Module.horrorSyncing && kept.length === now.length && kept.every((b, i) => b === now[i]));
+      };
+    };
+  }));
+  await waitFor(storeKept, 60);
+  check(await storeKept(), 'the saved game reached IndexedDB within 60 s (as the game has it in memory)');
   await page.reload();
   await page.waitForFunction('window.horrorFirstFrameMs !== undefined', { timeout: 90000 });
   check(await page.evaluate('navigator.serviceWorker.controller !== null'), 'the reload offline came from the service worker');
