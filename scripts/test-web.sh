@@ -10,11 +10,10 @@ setup=$(bash scripts/setup-web.sh)
 sed '$d' <<<"$setup"
 sysroot=$(tail -1 <<<"$setup")
 export NODE_PATH="/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}"
-launcher=()
-if command -v ccache >/dev/null && [ "${CCACHE_DISABLE:-}" != 1 ]; then
-  # emcc runs its clang through the wrapper: the wasm objects are cached like the native ones.
-  export EM_COMPILER_WRAPPER=ccache CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=1
-  export CCACHE_DIR="${CCACHE_DIR:-${XDG_CACHE_HOME:-$HOME/.cache}/ccache}"
+source scripts/ccache-env.sh
+# emcc runs its clang through the wrapper: the wasm objects are cached like the native ones.
+if [ "${launcher[1]}" = -DCMAKE_CXX_COMPILER_LAUNCHER=ccache ] && [ "${CCACHE_DISABLE:-}" != 1 ]; then
+  export EM_COMPILER_WRAPPER=ccache
 fi
 cmake --preset web -DHORROR_WEB_SYSROOT="$sysroot" >/dev/null
 # What ctest runs: the script runner and the page.

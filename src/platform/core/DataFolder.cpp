@@ -3,6 +3,10 @@
 #include <cstdlib>
 #include <system_error>
 
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+#endif
+
 namespace horror {
 
 namespace {
@@ -12,11 +16,27 @@ bool holdsData(const std::filesystem::path& dir) {
   return std::filesystem::is_directory(dir / "scenes", ec) && std::filesystem::is_directory(dir / "data", ec);
 }
 
-std::filesystem::path runningExecutable() {
 #ifdef __EMSCRIPTEN__
-  return {};
-#else
+// The script runner in Node works on the host's file system: its program is the .js
+// file Node runs. In a browser there is none.
+// clang-format off
+EM_JS(char*, jsNodeScript, (), {
+  const p = (typeof process === "object" && process.argv && process.argv[1]) || "";
+  const n = lengthBytesUTF8(p) + 1, q = _malloc(n);
+  stringToUTF8(p, q, n);
+  return q;
+});
+// clang-format on
+#endif
+
+std::filesystem::path runningExecutable() {
   std::error_code ec;
+#ifdef __EMSCRIPTEN__
+  char* script = jsNodeScript();
+  std::filesystem::path exe = script;
+  std::free(script);
+  return exe.empty() ? exe : std::filesystem::absolute(exe, ec);
+#else
   auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
   return ec ? std::filesystem::path() : exe;
 #endif
@@ -33,12 +53,6 @@ DataFolder DataFolder::lookUp(const std::string& env, const std::filesystem::pat
       d.error_ = "no data folder: HORROR_DATA_DIR=" + env + " holds no scenes/ and data/";
     return d;
   }
-#ifdef __EMSCRIPTEN__
-  // The page's files are packed at the root of its file system.
-  (void)executable;
-  d.root_ = "/";
-  return d;
-#else
   std::string looked;
   if (!executable.empty()) {
     const auto bin = executable.parent_path();
@@ -56,11 +70,16 @@ DataFolder DataFolder::lookUp(const std::string& env, const std::filesystem::pat
       if (dir == dir.parent_path()) break;
     }
   } else {
+#ifdef __EMSCRIPTEN__
+    // The page: its files are packed at the root of its own file system.
+    d.root_ = "/";
+    return d;
+#else
     looked = "nowhere (the program's own location is unknown)";
+#endif
   }
   d.error_ = "no data folder (scenes/ and data/): looked in " + looked + "; set HORROR_DATA_DIR";
   return d;
-#endif
 }
 
 const DataFolder& DataFolder::get() {

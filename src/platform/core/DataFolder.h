@@ -7,6 +7,9 @@
 //     reads PREFIX/share/horror/);
 //   - the nearest folder above the executable that holds scenes/ and data/ (a build
 //     tree inside the source tree: build/default/apps/horror reads the source tree).
+// The web build's script runner in Node is its .js file (build/web/apps/web/horror-play.js
+// reads the source tree); the page in a browser has its files packed at / of its own
+// file system.
 //
 //   const DataFolder& d = DataFolder::get();
 //   if (!d.found()) { std::cerr << d.error() << "\n"; return 2; }

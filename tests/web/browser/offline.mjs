@@ -129,7 +129,12 @@ try {
 
   // Offline: the reports queue; a reload comes from the cache and resumes the run.
   await setOffline(true);
-  check(!(await until('expect text Canvas/Status/Connection "● 오프라인"', 30)), 'the navigation screen shows offline');
+  // Offline once a request went unanswered: "● 오프라인", with " · 대기 N" when that request
+  // was a progress report (which one comes first depends on the timing).
+  const connection = () => line('expect text Canvas/Status/Connection ""');
+  await waitFor(async () => (await connection()).includes('● 오프라인'), 60);
+  const shown = await connection();
+  check(shown.includes('● 오프라인'), `the navigation screen shows offline within 60 s (${shown})`);
   // The reload may come only once the page's own syncs have put the store's last changes
   // into IndexedDB: the saved game there the same as the one the game has in memory.
   const storeKept = () => page.evaluate(() => new Promise((resolve) => {
@@ -160,7 +165,7 @@ try {
   check(true, 'the run resumed offline from the store, the course from its kept copy');
   await play(stageLines(1), 'stage 1 offline');
   check(!(await until('expect scene 00.GPS', 5)), 'the next mission played offline, back at the navigation');
-  const waitingNow = async () => Number((/대기 (\d+)/.exec(await line('expect text Canvas/Status/Connection ""')) || [])[1]);
+  const waitingNow = async () => Number((/대기 (\d+)/.exec(await connection()) || [])[1]);
   await waitFor(async () => (await waitingNow()) >= 1, 60);  // a report is made at most every 10 s
   check((await waitingNow()) >= 1, `the indicator counts the reports waiting within 60 s (${await waitingNow()})`);
   await page.screenshot({ path: path.join(shots, '09-offline-navigation.png') });
