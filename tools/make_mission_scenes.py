@@ -144,7 +144,8 @@ def frame_objects(title, points):
                    *[button(f"Answer{i}", [80, 480 + 120 * (i - 1), 560, 100], "",
                             [bind("Canvas/Quiz", "QuizManager", "AnswerCheck", i)]) for i in (1, 2, 3, 4)],
                    text("Verdict", [60, 960, 600, 60], "", align="center")])
-    dialog = obj("SayDialog", [20, 1060, 680, 200], [{"type": "Image", "color": "#000000d0"}, {"type": "SayDialog"}])
+    # The dialogue box draws its own panel while a line is shown: no empty box between lines.
+    dialog = obj("SayDialog", [20, 1060, 680, 200], [{"type": "SayDialog"}])
     menu = obj("Menu", [60, 560, 600, 400], [{"type": "MenuDialog"}])
     canvas_top = [vignette, head, hearts, damage, score]
     canvas_end = [reward, quiz, menu, dialog]
@@ -200,14 +201,14 @@ def nonsense():
     riddle = obj("Riddle", [60, 300, 600, 500], active=False, children=[
         field("Answer", [110, 420, 500, 90], "이름을 적어라",
               extra=[{"type": "NextSD", "inputTxt": "Canvas/Riddle/Answer", "Txt": "Canvas/Riddle/Result",
-                      "Fail": "Canvas/Riddle/Wrong", "Skip": "Canvas/Riddle/GaveUp"}]),
+                      "Fail": "Canvas/Riddle/Wrong", "Skip": "Canvas/Riddle/GaveUp", "_flowchart": "Flowchart",
+                      "solvedVariable": "RiddleSolved"}]),
         button("OK", [110, 530, 240, 100], "확인", [bind("Canvas/Riddle/Answer", "NextSD", "AnswerChecker")]),
         button("Skip", [370, 530, 240, 100], "포기", [bind("Canvas/Riddle/Answer", "NextSD", "Btn_Skip")]),
         text("Result", [110, 650, 500, 60], "?", align="center"),
-        text("Wrong", [60, 720, 600, 60], "틀렸어. 심장 하나는 내 거야.", active=False, color="#ff3030",
-             extra=[{"type": "EnableDamage", "hu": "Canvas/Hearts"}]),
-        text("GaveUp", [60, 720, 600, 60], "도망치는 거야? 심장 하나는 두고 가.", active=False, color="#ff3030",
-             extra=[{"type": "EnableDamage", "hu": "Canvas/Hearts"}])])
+        # The heart goes when the story moves on without the answer (the block "Riddle").
+        text("Wrong", [60, 720, 600, 60], "틀렸어. 심장 하나는 내 거야.", active=False, color="#ff3030"),
+        text("GaveUp", [60, 720, 600, 60], "도망치는 거야? 심장 하나는 두고 가.", active=False, color="#ff3030")])
     door = obj("Door", [60, 300, 600, 400], active=False, children=[
         text("Hint", [60, 320, 600, 80], "칠판의 글자: ‘나를 보면 네가 보여.’", align="center"),
         field("Password", [110, 420, 500, 90], "불을 켜는 말",
@@ -215,10 +216,12 @@ def nonsense():
                       "blockname": "DoorOpen", "fc": "Flowchart", "rend": "Lantern",
                       "tex": ART + "lantern_lit.png"}]),
         button("OK", [210, 530, 300, 100], "말하기", [bind("Canvas/Door/Password", "InputFieldChecker", "Checking")])])
+    # The lit lantern stays in view between the clock's word and its bar (screen y 450-565):
+    # the word is drawn in the clock's colours, blue among them, so never over the lantern.
     bomb = obj("Bomb", [0, 240, 720, 800], active=False, children=[
-        text("Word", [110, 420, 500, 120], "", size=72, align="center"),
-        obj("Bar", [60, 560, 600, 30], [{"type": "Slider", "value": 1}]),
-        obj("Lamps", children=[obj(f"L{i}", [60 + 100 * i, 300, 60, 60], [{"type": "Toggle", "interactable": False}])
+        text("Word", [110, 320, 500, 110], "", size=72, align="center"),
+        obj("Bar", [60, 590, 600, 30], [{"type": "Slider", "value": 1}]),
+        obj("Lamps", children=[obj(f"L{i}", [60 + 100 * i, 250, 60, 60], [{"type": "Toggle", "interactable": False}])
                                for i in range(6)]),
         obj("Buttons", children=[
             button(f"B{i}", [20 + 115 * i, 640, 110, 110], w, [bind("BombClock", "BombGame", "QuestionAnswer", i)],
@@ -249,6 +252,7 @@ def nonsense():
             activate("Canvas/Riddle"),
             say("항상 웃고 있지만 눈썹이 없는 여인. 그 이름을 적어라.", "???"),
             activate("Canvas/Riddle", False),
+            {"if": "RiddleSolved", "op": "==", "value": False}, *HURT, {"end": True},
             say("분필이 멈췄다. 교탁 위 낡은 등불이 보인다."),
             activate("Canvas/Door"),
             say("칠판에 새 글자가 번진다. 등불을 켜는 말을 적어라.", "???")]),
@@ -271,7 +275,7 @@ def nonsense():
           "넌센스 교실: the riddle (NextSD), the lantern password (InputFieldChecker lighting a mesh), "
           "the ticking clock (BombGame), then the reward and the quiz.",
           "넌센스 교실", 100, [riddle, door, bomb], [main_camera(), lantern, clock],
-          flowchart({}, blocks, manager_target="Riddle"))
+          flowchart({"RiddleSolved": {"type": "bool", "value": False}}, blocks, manager_target="Riddle"))
 
 
 # ---- 03.Spell -------------------------------------------------------------------------
@@ -321,7 +325,7 @@ def spell():
         obj(f"Tab{n}", [180 + 130 * (n - 1), 220, 100, 60],
             [{"type": "Image", "sprite": ART + "tab.png"}, {"type": "Button", "onClick": [run(f"Tab{n}")]},
              {"type": "SpellClear", "btn": f"Canvas/Tabs/Tab{n}", "sprite": ART + "tab_cleared.png",
-              "fc": "Flowchart", "stageName": f"spell0{n}"}],
+              "fc": "Flowchart", "stageName": f"spell0{n}", "clearedVariable": f"stage{n}"}],
             [obj("Label", [180 + 130 * (n - 1), 220, 100, 60],
                  [{"type": "Text", "text": str(n), "alignment": "center"}])]) for n in (1, 2, 3)])
     pager = obj("Pager", children=[
@@ -392,6 +396,9 @@ def spell():
 
 
 # ---- 03.Mugoonghwa --------------------------------------------------------------------
+FOAM, COLA = [0.95, 0.88, 0.7, 1], [0.72, 0.45, 0.2, 1]
+
+
 def mugoonghwa():
     camera = main_camera()
     # World point (x, y) is the touch pixel (360 + 128x, 640 + 128y): the eye at pixel
@@ -410,13 +417,18 @@ def mugoonghwa():
          "w2d": "Coke/Pour1", "w2d2": "Coke/Pour2", "w2d3": "Coke/Shown"}], children=[
         obj("Bottle", position=[0, 2.5, 0], components=[
             {"type": "SpriteRenderer", "sprite": ART + "bottle.png", "size": [0.8, 1.6]}]),
-        obj("Pour1", position=[0, 1.5, 0], components=[{"type": "FluidSpawner2D", "particlesPerSpawn": 10}]),
-        obj("Pour2", position=[0.4, 1.5, 0], components=[{"type": "FluidSpawner2D", "particlesPerSpawn": 10}]),
-        obj("Shown", position=[-0.4, 1.5, 0], components=[{"type": "FluidSpawner2D", "particlesPerSpawn": 20}]),
-        obj("Floor", position=[0, -4, 0], components=[{"type": "Rigidbody2D", "bodyType": "static"},
+        # Cola and its foam, pale enough to show on the playground's dark red.
+        obj("Pour1", position=[0, 1.5, 0], components=[{"type": "FluidSpawner2D", "particlesPerSpawn": 10,
+                                                        "color": FOAM}]),
+        obj("Pour2", position=[0.4, 1.5, 0], components=[{"type": "FluidSpawner2D", "particlesPerSpawn": 10,
+                                                          "color": FOAM}]),
+        obj("Shown", position=[-0.4, 1.5, 0], components=[{"type": "FluidSpawner2D", "particlesPerSpawn": 20,
+                                                           "color": COLA}]),
+        # The cola pools above the dialogue box, in view.
+        obj("Floor", position=[0, -1.5, 0], components=[{"type": "Rigidbody2D", "bodyType": "static"},
                                                        {"type": "BoxCollider2D", "size": [8, 0.5]}])])
     game = obj("Game", active=False, children=[
-        text("Readout", [480, 120, 220, 40], "", color="#606060"),
+        text("Readout", [480, 120, 220, 40], "", color="#606060", active=False),
         text("Phase", [60, 300, 600, 120], "", size=56, align="center"),
         text("Des", [60, 440, 600, 160], "술래는 !@#$에 서 있다. 들키지 말고 그곳까지 가서 술래의 어깨를 잡아라."),
         text("GameOver", [60, 620, 600, 80], "잡혔다", active=False, size=56, align="center", color="#ff2020"),

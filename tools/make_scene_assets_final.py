@@ -67,7 +67,32 @@ def paper(x, y):
     torn = y > 40 + 6 * math.sin(x / 3.0)
     if torn:
         return (0, 0, 0, 0)
+    if (x, y) in PAPER_DIGITS:  # the first half of the chest's combination
+        return (120, 10, 10, 255)
     return (225, 215, 180, 255)
+
+
+def light(x, y):
+    # The corridor's light and the key's glint: warm white, brightest in the middle.
+    d = min(1.0, math.hypot((x - 7.5) / 8.0, (y - 7.5) / 8.0))
+    g = int(255 - 60 * d)
+    return (g, int(g * 0.94), int(g * 0.8), 255)
+
+
+def exit_strip(x, y):
+    # The maze's way out: a pale green light with chevrons pointing out of the maze.
+    v = (y + x) % 16
+    if 4 <= v <= 7:
+        return (240, 255, 240, 255)
+    return (60, 220, 110, 255)
+
+
+def exit_arrow(x, y):
+    # An arrow pointing right, to the exit.
+    u, v = x - 3, abs(y - 15.5)
+    if (0 <= u <= 14 and v <= 3.5) or (14 <= u <= 26 and v <= 26 - u):
+        return (90, 240, 130, 230)
+    return (0, 0, 0, 0)
 
 
 # A 3 x 5 pixel font for the few digits and letters the room's pictures carry.
@@ -93,6 +118,9 @@ def lettering(text, x0, y0, scale):
                         for dx in range(scale):
                             on.add((x0 + (i * 4 + col) * scale + dx, y0 + row * scale + dy))
     return on
+
+
+PAPER_DIGITS = lettering("41", 10, 10, 4)
 
 
 def door(x, y):
@@ -281,14 +309,17 @@ def talisman(x, y):
 
 
 def shard(x, y):
-    # A splinter of the piano's black lacquered wood, lighter at its broken edges.
+    # A splinter of the piano: the keys' ivory on one side, its lacquered wood on the
+    # other, raw wood at the broken edges, so that it shows on the dark hall.
     pts = [(2, 9), (9, 1), (22, 4), (30, 14), (19, 30), (11, 21)]
     if not inside_polygon(x, y, pts):
         return (0, 0, 0, 0)
     if not all(inside_polygon(x + dx, y + dy, pts) for dx, dy in ((2, 0), (-2, 0), (0, 2), (0, -2))):
-        return (120, 80, 50, 255)  # raw wood where it broke
-    g = 20 + int(12 * ((x + y) % 7 < 2))  # the lacquer's glint
-    return (g, g - 4, g - 6, 255)
+        return (200, 140, 80, 255)  # raw wood where it broke
+    if x + y < 24:
+        return (225, 215, 190, 255) if x % 6 else (60, 55, 50, 255)  # ivory keys
+    g = 70 + int(40 * ((x + y) % 7 < 2))  # the lacquer's glint
+    return (g, g - 10, g - 16, 255)
 
 
 def ball(x, y):
@@ -346,6 +377,7 @@ def main():
     png(os.path.join(p, "laptop_on.png"), 64, 48, laptop_on)
     png(os.path.join(p, "chest.png"), 64, 48, chest)
     png(os.path.join(p, "floor.png"), 32, 32, floor_boards)
+    png(os.path.join(p, "light.png"), 16, 16, light)
     f = os.path.join(ROOT, "final")
     png(os.path.join(f, "heart.png"), 32, 32, heart)
     png(os.path.join(f, "ghost.png"), 64, 64, ghost)
@@ -353,6 +385,8 @@ def main():
     png(os.path.join(f, "shard.png"), 32, 32, smooth(shard))
     png(os.path.join(f, "ball.png"), 32, 32, smooth(ball))
     png(os.path.join(f, "wall.png"), 32, 32, noise_tile((45, 40, 40), 3))
+    png(os.path.join(f, "exit.png"), 16, 128, exit_strip)
+    png(os.path.join(f, "exit_arrow.png"), 32, 32, smooth(exit_arrow))
     png(os.path.join(f, "plank.png"), 64, 64, smooth(plank, 2))
     png(os.path.join(f, "talisman.png"), 48, 72, smooth(talisman))
     png(os.path.join(f, "bear.png"), 96, 96, smooth(bear))

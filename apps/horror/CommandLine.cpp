@@ -1,6 +1,8 @@
 #include "CommandLine.h"
 
 #include <charconv>
+#include <cmath>
+#include <filesystem>
 
 namespace horror {
 
@@ -52,7 +54,8 @@ std::string describe(CLI::App& app, const CLI::ParseError& e) {
   const bool noCommand = dynamic_cast<const CLI::RequiredError*>(&e) && takesCommands && at->get_subcommands().empty();
   if ((extras || noCommand) && takesCommands && !extra.empty() && !option)
     return who + ": unknown command \"" + extra.front() + "\" (commands: " + commandList(*at) + ")";
-  if (extras && !extra.empty()) return who + (option ? ": unknown option " : ": unexpected argument ") + quoted(extra);
+  if ((extras || noCommand) && option) return who + ": unknown option " + quoted(extra);
+  if (extras && !extra.empty()) return who + ": unexpected argument " + quoted(extra);
   if (noCommand) return who + ": a command is needed (commands: " + commandList(*at) + ")";
   return who + ": " + e.what();
 }
@@ -72,7 +75,8 @@ void addConventions(CLI::App& app, const std::string& version) {
         next = at->get_subcommand(t);
       } catch (const CLI::OptionNotFound&) {
       }
-      if (!next || next->get_name() == "help")
+      // `help help` describes `help` itself; below the top there is no help command.
+      if (!next || (next->get_name() == "help" && at != &app))
         throw UsageFault(pathOf(at) + ": unknown command \"" + t + "\" (commands: " + commandList(*at) + ")");
       at = next;
     }
@@ -118,6 +122,28 @@ CLI::Validator portNumber() {
         return {};
       },
       "PORT");
+}
+
+CLI::Validator aboveZero() {
+  return CLI::Validator(
+      [](std::string& text) -> std::string {
+        double v = 0;
+        auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
+        if (ec != std::errc() || end != text.data() + text.size() || !std::isfinite(v) || v <= 0)
+          return "must be a number above 0, not \"" + text + "\"";
+        return {};
+      },
+      "NUMBER>0");
+}
+
+CLI::Validator existingFile() {
+  return CLI::Validator(
+      [](std::string& path) -> std::string {
+        std::error_code ec;
+        if (!std::filesystem::is_regular_file(path, ec)) return path + " does not exist or is not a file";
+        return {};
+      },
+      "FILE");
 }
 
 }  // namespace horror

@@ -21,5 +21,9 @@ std::optional<int> parseCommandLine(CLI::App& app, int argc, char** argv, std::o
 
 // A validator for a port option: a whole number 0..65535 (0: a free one).
 CLI::Validator portNumber();
+// A validator for a rate or factor: a finite decimal number above 0.
+CLI::Validator aboveZero();
+// A validator for a file that must be there ("FILE does not exist").
+CLI::Validator existingFile();
 
 }  // namespace horror

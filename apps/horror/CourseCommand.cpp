@@ -16,6 +16,8 @@
 // other commands refuse a folder that holds no database.
 #include "CourseCommand.h"
 
+#include "CommandLine.h"
+
 #include <condition_variable>
 #include <filesystem>
 #include <fstream>
@@ -225,7 +227,7 @@ void addCourseCommand(CLI::App& app) {
   auto* cmd = app.add_subcommand("course", "Operator commands on a course database");
   auto* data = cmd->add_option("--data", o->data, "Folder of a local database (course-db.json)");
   cmd->add_option("--db", o->db, "Address of a hosted database or course server")->excludes(data);
-  cmd->add_option("--settings", o->settingsFile, "Settings file (database_auth, image_base_url)");
+  cmd->add_option("--settings", o->settingsFile, "Settings file (database_auth, image_base_url)")->check(existingFile());
   cmd->require_subcommand(1);
   auto* imp = cmd->add_subcommand("import", "Write a course with its secret code");
   imp->add_option("FILE", o->file, "Course file (docs/course-data.md; example: data/sample-course.json)")->required();

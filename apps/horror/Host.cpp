@@ -10,6 +10,7 @@
 #include "DatabaseSetup.h"
 #include "HttpSettle.h"
 #include "KeptSecret.h"
+#include "course/OfflineCourse.h"
 #include "platform/backends/sqlite/SqliteKeyValueStore.h"
 
 namespace horror {
@@ -36,10 +37,6 @@ class OfflinePump : public System {
  private:
   std::shared_ptr<OfflineDatabase> db_;
 };
-
-// Reads kept for a course to open again without a network: all but the operators' code
-// index, whose keys are the operators' codes.
-bool keepForOffline(const std::vector<std::string>& path) { return path.empty() || path[0] != "admin_secret_code"; }
 
 std::filesystem::path makeTempDir() {
   std::string pattern = (std::filesystem::temp_directory_path() / "horror-XXXXXX").string();
@@ -129,7 +126,7 @@ void Host::build() {
     OpenedDatabase db = openCourseDatabase(settings_);
     if (!db.error.empty()) log_->warn(db.description + ": " + db.error);
     if (db.backend && !settings_.get("database_url").empty()) {
-      offline_ = std::make_shared<OfflineDatabase>(db.backend, keepForOffline);
+      offline_ = std::make_shared<OfflineDatabase>(db.backend, OfflineCourse::policy(settings_));
       offline_->onKept = options_.onKeptRead;
       db.backend = offline_;
     }

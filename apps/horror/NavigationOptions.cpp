@@ -1,5 +1,7 @@
 #include "NavigationOptions.h"
 
+#include "CommandLine.h"
+
 #include <memory>
 
 #include "platform/simulated/SimulatedArTracker.h"
@@ -23,7 +25,7 @@ void addNavigationOptions(CLI::App& play, HostOptions& host) {
   auto* track = play.add_option("--track", choice->track, "Replay a walked track (GPX or NMEA file) as the location")
                     ->check(CLI::ExistingFile);
   play.add_option("--track-speed", choice->trackSpeed, "Track seconds per clock second (default 1)")
-      ->check(CLI::PositiveNumber);
+      ->check(aboveZero());
   auto* gpsd = play.add_option("--gpsd", choice->gpsd, "Read the location from gpsd (HOST[:PORT], default localhost)")
                    ->expected(0, 1);
   gpsd->excludes(track);

@@ -47,8 +47,17 @@ int printResults(DatabaseBackend& db, const std::string& course, bool csv) {
       for (auto& [k, v] : all->items()) courses.emplace_back(k, v);
   }
   if (courses.empty() || (courses.size() == 1 && !courses[0].second.is_object())) {
-    std::cerr << "no team has reported" << (course.empty() ? "" : " for " + course) << "\n";
-    return 1;
+    // No reports is an answer; a course that is not there is a mistyped key.
+    if (!course.empty()) {
+      auto node = readNode(db, {"pacakge", course, "set"});
+      if (!node) return 2;
+      if (node->is_null()) {
+        std::cerr << "no course " << course << " in the database\n";
+        return 1;
+      }
+    }
+    std::cout << "no team has reported" << (course.empty() ? "" : " for " + course) << "\n";
+    return 0;
   }
   if (csv && courses.size() > 1) {
     std::cerr << "several courses have teams; choose one with --course:";

@@ -275,7 +275,8 @@ void addServeCommand(CLI::App& app) {
   cmd->add_option("--bind", o->bind, "Address to listen on (default 127.0.0.1; 0.0.0.0 for the venue network)");
   cmd->add_option("--static", o->staticDir, "Folder of files served by path (default: the game's data/www)");
   cmd->add_option("--settings", o->settingsFile,
-                  "Settings file (server_token, server_guard_reads, image_base_url, operator_base_url, otp_...)");
+                  "Settings file (server_token, server_guard_reads, image_base_url, operator_base_url, otp_...)")
+      ->check(existingFile());
   cmd->add_option("--page", o->page, "Folder of the web build's page, served at / (default: the data folder's web/, or build/web/apps/web/page in a source tree)");
   cmd->add_option("--otp-secrets", o->otpSecrets, "File of one-time-code secrets, one `venue = BASE32` per line");
   // Phones give a page location, motion and the camera only over https (docs/web.md).

@@ -17,20 +17,26 @@ namespace {
 const char* const kPlayerCommands[] = {"tap", "tapat", "type",  "advance", "choose", "wait", "gps", "goto",
                                        "accel", "gyro", "touch", "tag",    "qr",     "dump"};
 
+bool isPlayerCommand(const ScriptCommandInfo& c) {
+  return std::find_if(std::begin(kPlayerCommands), std::end(kPlayerCommands),
+                      [&](const char* n) { return c.name == n; }) != std::end(kPlayerCommands);
+}
+
+// `help`: what a player may do. The rest (`call`, `setfield`, `load`, … which reach past
+// the game's own rules) and the assertions are for rehearsals and tests: `help script`.
 void printHelp(std::ostream& out) {
   auto& commands = ScriptCommands::global();
   out << "play:\n";
   for (const char* name : kPlayerCommands)
     if (auto* c = commands.find(name)) out << "  " << c->usage << "\n";
-  out << "  help   (this list)\n  quit   (leave)\n";
+  out << "  help   (this list)\n  help script   (rehearsal and test commands)\n  quit   (leave)\n";
+}
+
+void printScriptHelp(std::ostream& out) {
   std::vector<const ScriptCommandInfo*> other, checks;
-  for (auto* c : commands.all()) {
-    if (std::find_if(std::begin(kPlayerCommands), std::end(kPlayerCommands),
-                     [&](const char* n) { return c->name == n; }) != std::end(kPlayerCommands))
-      continue;
-    (c->name.rfind("expect", 0) == 0 ? checks : other).push_back(c);
-  }
-  out << "more (scripted runs):\n";
+  for (auto* c : ScriptCommands::global().all())
+    if (!isPlayerCommand(*c)) (c->name.rfind("expect", 0) == 0 ? checks : other).push_back(c);
+  out << "rehearsals (scripted runs; they can skip the game's own rules):\n";
   for (auto* c : other) out << "  " << c->usage << "\n";
   out << "test assertions:\n";
   for (auto* c : checks) out << "  " << c->usage << "\n";
@@ -49,8 +55,9 @@ int runTui(Host& host, std::istream& in, std::ostream& out) {
   while (std::getline(in, text)) {
     ++number;
     if (text == "quit" || text == "exit") break;
-    if (text == "help") {
-      printHelp(out);
+    if (text == "help" || text == "help script") {
+      if (text == "help") printHelp(out);
+      else printScriptHelp(out);
       out << "> " << std::flush;
       continue;
     }

@@ -32,7 +32,7 @@ int main(int argc, char** argv) {
   play->add_flag("--tui", tui, "Play in the terminal: type script commands at a prompt");
   play->add_option("--scene", host.startScene, "Scene to open first");
   play->add_option("--scenes", scenes, "Folder of scene files (repeatable; default: the game's scenes/)");
-  play->add_option("--settings", host.settingsFile, "Settings file (key = value lines)");
+  play->add_option("--settings", host.settingsFile, "Settings file (key = value lines)")->check(existingFile());
   play->add_option("--store", host.storePath, "Local key-value store file");
   play->add_option("--seed", host.seed, "Random seed");
   play->add_option("--log", host.logFile,

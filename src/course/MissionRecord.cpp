@@ -83,6 +83,17 @@ std::string known(const char* SampleCourse::Assignment::*member) {
 }
 }  // namespace
 
+bool MissionRecord::showsPlacePicture(const std::string& isImage) {
+  static constexpr std::string_view kTrue = "true";
+  if (isImage.size() != kTrue.size()) return false;
+  for (std::size_t i = 0; i < kTrue.size(); ++i) {
+    char c = isImage[i];
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    if (c != kTrue[i]) return false;
+  }
+  return true;
+}
+
 std::vector<std::string> MissionRecord::problems(int mission, const RecordMap& map) {
   std::vector<std::string> out;
   const std::string n = std::to_string(mission);
@@ -107,15 +118,17 @@ std::vector<std::string> MissionRecord::problems(int mission, const RecordMap& m
   if (auto v = map.text("tScene" + n); v && !isKnown(*v, &SampleCourse::Assignment::scene))
     out.push_back("tScene" + n + ": not one of the mission scenes " + known(&SampleCourse::Assignment::scene) +
                   ": \"" + *v + "\"");
-  // The place picture is shown only when isImage is "true"; otherwise it is not used.
-  std::vector<std::string> pictures;
-  if (map.text("isImage" + n) == std::optional<std::string>("true")) pictures.push_back("loc_Image" + n);
+  // The place picture is used only when the briefing shows it instead of the guidance,
+  // and then it must be there; a spell picture may be "null" (none: the spell shows
+  // without it).
+  std::vector<std::pair<std::string, bool>> pictures;  // key, "null" allowed
+  if (auto flag = map.text("isImage" + n); flag && showsPlacePicture(*flag)) pictures.emplace_back("loc_Image" + n, false);
   if (mission == 2)
     for (const char* key : {"spell01_Image_loc2", "spell01_image_on_board2", "spell02_image_loc2", "spell03_image_loc2"})
-      pictures.emplace_back(key);
-  for (auto& key : pictures)
-    if (auto v = map.text(key); v && !isWebAddress(*v))
-      out.push_back(key + ": not an http:// or https:// address: \"" + *v + "\"");
+      pictures.emplace_back(key, true);
+  for (auto& [key, noneAllowed] : pictures)
+    if (auto v = map.text(key); v && !isWebAddress(*v) && !(noneAllowed && *v == kNoPicture))
+      out.push_back(key + ": not an http:// or https:// address" + (noneAllowed ? " or \"null\"" : "") + ": \"" + *v + "\"");
   if (mission == 2)
     if (auto v = map.text("spell01_answer2"); v && v->empty()) out.push_back("spell01_answer2: empty; no typed answer matches it");
   return out;

@@ -41,6 +41,11 @@ class MissionRecord {
   // Fills `out` from the map of a mission read; an error naming the first missing
   // or unparsable key (`out` is then left partly filled and must not be used).
   static std::optional<std::string> read(int mission, const RecordMap& map, MissionData& out);
+  // Whether the briefing shows the place picture for this "isImage" text: "true" in any
+  // case of its ASCII letters ("TRUE" too), as the game and the linter both read it.
+  static bool showsPlacePicture(const std::string& isImage);
+  // A picture address the authoring form writes for an empty field: yields no picture.
+  static constexpr const char* kNoPicture = "null";
   // Every problem of a mission node as "key: problem" (the linter).
   static std::vector<std::string> problems(int mission, const RecordMap& map);
 };

@@ -18,10 +18,23 @@ std::string MasterKeyChecker::lowerCase(std::string code) {
   return code;
 }
 
-std::optional<std::string> MasterKeyChecker::protocolWord(const std::string& body) {
-  for (const char* word : {kAccepted, "fail", "refused", "throttled"})
-    if (body == word) return body;
-  return std::nullopt;
+std::string MasterKeyChecker::loggedBody(const std::string& body) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string out;
+  for (std::size_t i = 0; i < body.size() && i < kLoggedBytes; ++i) {
+    const auto c = static_cast<unsigned char>(body[i]);
+    if (c == '\\') {
+      out += "\\\\";
+    } else if (c >= 0x20 && c < 0x7F) {
+      out += static_cast<char>(c);
+    } else {
+      out += "\\x";
+      out += kHex[c >> 4];
+      out += kHex[c & 0xF];
+    }
+  }
+  if (body.size() > kLoggedBytes) out += "…";
+  return out;
 }
 
 void MasterKeyChecker::KeyCheck() { startRoutine(GetOTP()); }
@@ -36,30 +49,21 @@ Routine MasterKeyChecker::GetOTP() {
   } else {
     engine().log().write("MasterKeyChecker: no HTTP client");
   }
-  if (answer.status == 0) {
-    // No answer arrived: nothing was refused, so nothing is shown as a refusal.
-    engine().log().write("one-time code check: server unreachable");
-    show(unreachable, failed);
-    co_return;
-  }
-  const auto word = protocolWord(answer.body);
-  engine().log().write("one-time code answer: " + word.value_or("(not a protocol word)"));
+  const bool unanswered = answer.status == 0;
+  engine().log().write("one-time code answer: " + loggedBody(answer.body));
   // Compared as sent: "Success" or "success\n" are refusals.
-  isCorrect_ = answer.body == kAccepted;
-  engine().log().write(isCorrect_ ? "one-time code accepted"
-                                  : "one-time code refused (status " + std::to_string(answer.status) + ")");
+  isCorrect_ = !unanswered && answer.body == kAccepted;
   if (isCorrect_) {
+    engine().log().write("one-time code accepted");
     accepted();
     isCorrect_ = false;
-  } else {
-    show(failed, unreachable);
+    co_return;
   }
-}
-
-// The two notices share their place on the screen: the one shown hides the other.
-void MasterKeyChecker::show(ObjectRef& notice, ObjectRef& other) {
-  if (GameObject* o = other.get()) o->setActive(false);
-  if (GameObject* n = notice.get()) n->setActive(true);
+  engine().log().write(unanswered ? "one-time code check: server unreachable"
+                                  : "one-time code refused (status " + std::to_string(answer.status) + ")");
+  if (GameObject* f = failed.get()) f->setActive(true);
+  // Which of the two it was: the notice of no answer goes when an answer came.
+  if (GameObject* u = unreachable.get()) u->setActive(unanswered);
 }
 
 void MasterKeyChecker::accepted() {

@@ -1,14 +1,14 @@
 // The players' phone asks the operator web endpoint whether the one-time code the
 // operator typed is right. Accepted ("success", exactly): on the roulette the won
 // lives come back (at most three), the dead flag clears and the saved mission
-// scene loads; elsewhere the block `completeBlock` runs. Refused (any other
-// answer): `failed` is shown. No answer at all (the server cannot be reached) is
-// no refusal: `unreachable` is shown instead and the typed code can be sent again.
-// The code is never written to the log; the answer only when it is one of the
-// endpoint's fixed words, so that a code sent back by a wrong server stays out.
+// scene loads; elsewhere the block `completeBlock` runs. Anything else, no answer at
+// all included, is a refusal: `failed` is shown (the scene hides it again). When no
+// answer came and the scene names an `unreachable` notice, that is shown beside it,
+// so the operator knows the same code may be sent again.
+// The code is never written to the log; the answer is, escaped and cut to 64 bytes.
 #pragma once
 
-#include <optional>
+#include <cstddef>
 #include <string>
 
 #include "platform/core/Component.h"
@@ -28,7 +28,7 @@ class MasterKeyChecker : public Component {
   ComponentRef<InputField> _inputField;  // the typed one-time code
   std::string completeBlock;             // run on acceptance outside the roulette
   ObjectRef failed;                      // shown on refusal; the scene hides it again
-  ObjectRef unreachable;                 // shown when no answer came; the scene hides it again
+  ObjectRef unreachable;                 // shown beside `failed` when no answer came
   bool isRoulette = false;
   ComponentRef<Roulette> _roulette;  // its targetLife, on the roulette
 
@@ -37,13 +37,14 @@ class MasterKeyChecker : public Component {
 
   // The code as sent: ASCII letters in lower case, everything else unchanged.
   static std::string lowerCase(std::string code);
-  // The answer as it may be logged: one of the endpoint's fixed words, else nullopt.
-  static std::optional<std::string> protocolWord(const std::string& body);
+  // The answer as logged: printable ASCII kept, other bytes and "\\" as escapes, the
+  // first kLoggedBytes bytes only ("…" marks a cut).
+  static constexpr std::size_t kLoggedBytes = 64;
+  static std::string loggedBody(const std::string& body);
 
  private:
   Routine GetOTP();
   void accepted();
-  static void show(ObjectRef& notice, ObjectRef& other);
   bool isCorrect_ = false;
 };
 

@@ -123,7 +123,10 @@ std::vector<std::string> TeamTable::cells(const Row& r) {
 std::string TeamTable::csv() const {
   std::string out;
   auto line = [&](const std::vector<std::string>& v) {
-    for (std::size_t i = 0; i < v.size(); ++i) out += (i ? "," : "") + csvField(v[i]);
+    for (std::size_t i = 0; i < v.size(); ++i) {
+      if (i) out += ',';
+      out += csvField(v[i]);
+    }
     out += "\r\n";
   };
   line(columns());

@@ -6,6 +6,7 @@
 #include "platform/core/Engine.h"
 #include "platform/core/Registry.h"
 #include "platform/components/flowchart/Flowchart.h"
+#include "platform/services/NetworkState.h"
 
 namespace horror {
 
@@ -55,6 +56,8 @@ void GameManager::Ressurection(int heal) {
 
 void GameManager::ResetDate() {
   engine().store().deleteAll();
+  // The team's reports still to go out are not the run's: they stay and leave later.
+  if (NetworkState* net = engine().service<NetworkState>()) net->storeWiped();
   life = kMaxLife;
   engine().store().setInt("life", life);
 }

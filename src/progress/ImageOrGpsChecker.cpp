@@ -1,8 +1,6 @@
 #include "progress/ImageOrGpsChecker.h"
 
-#include <algorithm>
-#include <cctype>
-
+#include "course/MissionRecord.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Registry.h"
 #include "progress/SaveManager.h"
@@ -25,9 +23,7 @@ void ImageOrGpsChecker::onLateUpdate() {
   for (int i = 0; i < 5 && !selected; ++i)
     if (s->savedTScene == *scenes[i]) selected = flags[i];
   if (!selected) return;
-  std::string lower = *selected;
-  std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
-  const bool picture = lower == "true";
+  const bool picture = MissionRecord::showsPlacePicture(*selected);
   if (imageObjs) imageObjs->setActive(picture);
   if (gpsObjs) gpsObjs->setActive(!picture);
   isUpdated = true;

@@ -2,6 +2,7 @@
 
 #include "platform/core/Engine.h"
 #include "platform/core/Registry.h"
+#include "platform/services/NetworkState.h"
 
 namespace horror {
 
@@ -13,6 +14,8 @@ void ResetGame::ClickCheck() {
 
 void ResetGame::GameResetting() {
   engine().store().deleteAll();
+  // The team's reports still to go out are not the run's: they stay and leave later.
+  if (NetworkState* net = engine().service<NetworkState>()) net->storeWiped();
   // The deletion must reach the disk before the app goes.
   engine().store().flush();
   engine().log().write("local data reset");

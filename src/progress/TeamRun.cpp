@@ -89,9 +89,12 @@ bool TeamRun::observe(const State& s, std::int64_t nowMs) {
     return true;
   }
   bool changed = false;
-  auto* open = s.missionOfScene >= 1 && s.missionOfScene <= kMissions
-                   ? &missions_[static_cast<std::size_t>(s.missionOfScene - 1)]
-                   : nullptr;
+  // A change counts for the mission whose scene is open; outside one (the roulette reached
+  // from it, its navigation) for the mission of the stage under way, after the last stage
+  // for the last mission, so that the rows always add up to the run's score change.
+  int number = s.missionOfScene;
+  if (number < 1 || number > kMissions) number = s.order[static_cast<std::size_t>(std::clamp(s.stage, 0, kMissions - 1))];
+  auto* open = number >= 1 && number <= kMissions ? &missions_[static_cast<std::size_t>(number - 1)] : nullptr;
   if (s.score != score_) {
     if (open) open->points += s.score - score_;
     score_ = s.score;

@@ -21,8 +21,8 @@ class TeamRun {
   static constexpr int kMissions = 5;
 
   struct Mission {
-    int points = 0;       // net change of the score while its scene was open
-    int hearts = 0;       // hearts lost while its scene was open
+    int points = 0;       // net change of the score while it was played (its scene, or its stage)
+    int hearts = 0;       // hearts lost while it was played
     double seconds = 0;   // from its stage's start to its clearing
     bool done = false;
     friend bool operator==(const Mission&, const Mission&) = default;

@@ -142,6 +142,8 @@ bool Roulette::decide() {
   if (display) {
     display->sprite = shown;
     display->setTexture(nullptr);
+    // Shown now, not when the flowchart's result block runs two seconds later.
+    display->gameObject().setActive(true);
   }
   engine().log().write("I: " + std::to_string(resultIndexList_[static_cast<std::size_t>(winner)]));
   const std::size_t items = std::min({skillSprite.size(), ResultText.size(), lifes.size()});

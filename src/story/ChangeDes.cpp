@@ -26,10 +26,11 @@ void ChangeDes::onUpdate() {
   int page = fc->getIntegerVariable("CurrentDes");
   if (page != tempCD) changePage(page);
   tempCD = page;
-  // The arrows are live only within 1..n: before the book opens (page 0) both are dead.
+  // The left arrow never takes the page below the first; the right one opens the
+  // first page from page 0 and stops at the last.
   const int pages = static_cast<int>(blocks.size());
-  if (left) left->interactable = page > 1 && page <= pages;
-  if (right) right->interactable = page >= 1 && page < pages;
+  if (left) left->interactable = page > 1;
+  if (right) right->interactable = page < pages;
 }
 
 HORROR_COMPONENT(ChangeDes) {

@@ -49,6 +49,13 @@ TEST(CommandLineTest, UsageFaultsExitTwoWithOneLineNamingTheFault) {
       {{"play", "--headless"}, "horror play: --headless needs --script FILE"},
       {{"help", "bogus"}, "horror: unknown command \"bogus\" (commands: play, serve, scenes, course, tags, help)"},
       {{"help", "course", "bogus"}, "horror course: unknown command \"bogus\" (commands: import, export, codes, lint, results)"},
+      {{"--bogus"}, "horror: unknown option \"--bogus\""},
+      {{"play", "--settings", "/nonexistent/horror.conf"},
+       "horror play: --settings: /nonexistent/horror.conf does not exist or is not a file"},
+      {{"serve", "--settings", "/nonexistent/horror.conf"},
+       "horror serve: --settings: /nonexistent/horror.conf does not exist or is not a file"},
+      {{"play", "--track-speed", "-1"}, "horror play: --track-speed: must be a number above 0, not \"-1\""},
+      {{"play", "--track-speed", "0"}, "horror play: --track-speed: must be a number above 0, not \"0\""},
   };
   for (const Case& c : cases) {
     ProcessResult r = runHorror(c.args);
@@ -71,6 +78,22 @@ TEST(CommandLineTest, VersionAndHelpOfEachCommand) {
   EXPECT_EQ(firstLine(sub.output), "Write a course with its secret code");
   EXPECT_NE(sub.output.find("--replace"), std::string::npos);
   EXPECT_EQ(runHorror({"course", "import", "--help"}).output, sub.output);
+  ProcessResult helpHelp = runHorror({"help", "help"});
+  EXPECT_EQ(helpHelp.exitCode, 0) << helpHelp.output;
+  EXPECT_EQ(firstLine(helpHelp.output), "Describe the program, or one of its commands: help [COMMAND...]");
+}
+
+TEST_F(CourseFolderTest, ResultsWithoutReportsAnswerAndAnUnknownCourseIsNamed) {
+  ASSERT_EQ(course({"import", example}).exitCode, 0);
+  ProcessResult none = course({"results"});
+  EXPECT_EQ(none.exitCode, 0);
+  EXPECT_EQ(none.output, "no team has reported\n");
+  ProcessResult known = course({"results", "--course", "tarem_in"});
+  EXPECT_EQ(known.exitCode, 0);
+  EXPECT_EQ(known.output, "no team has reported for tarem_in\n");
+  ProcessResult unknown = course({"results", "--course", "tarem_out"});
+  EXPECT_EQ(unknown.exitCode, 1);
+  EXPECT_EQ(unknown.output, "no course tarem_out in the database\n");
 }
 
 TEST_F(CourseFolderTest, OnlyImportMakesANewDataFolderAndSaysSo) {
@@ -126,6 +149,19 @@ TEST_F(CourseFolderTest, ImportRefusesACodeOrCourseAlreadyThereUnlessReplaceIsGi
   json tree = json::parse(exported.output);
   EXPECT_EQ(tree["pacakge"]["tarem_in"]["loc_name"], "바뀐 이름");
   EXPECT_EQ(tree["secret_code"]["other1"], "tarem_in");
+}
+
+TEST_F(CourseFolderTest, ImportTakesASpellPictureOfNullAsNoPicture) {
+  std::ifstream in(example);
+  json file = json::parse(in);
+  file["course"]["set"]["Mission 2"]["spell03_image_loc2"] = "null";  // the form's empty address
+  const std::string changed = (dir / "null-picture.json").string();
+  std::filesystem::create_directories(dir);
+  std::ofstream(changed) << file.dump();
+  ProcessResult imported = course({"import", changed});
+  EXPECT_EQ(imported.exitCode, 0) << imported.output;
+  ProcessResult lint = course({"lint"});
+  EXPECT_EQ(lint.exitCode, 0) << lint.output;
 }
 
 TEST(CourseExampleTest, TheExampleIsTheSeedsSampleCourse) {

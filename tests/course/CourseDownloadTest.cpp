@@ -1,6 +1,7 @@
 #include <set>
 
 #include "course/MissionRecord.h"
+#include "course/OfflineCourse.h"
 #include "course/RecordMap.h"
 #include "platform/components/flowchart/Flowchart.h"
 #include "platform/core/OfflineDatabase.h"
@@ -101,10 +102,12 @@ class OfflinePumpSystem : public System {
 
 TEST_F(CourseDownloadTest, ADownloadedCourseOpensAgainWithoutANetwork) {
   auto net = std::make_shared<FakeDatabase>(sampleTree());
+  std::shared_ptr<OfflineDatabase> offline;
   auto bootOffline = [&] {
-    auto offline = std::make_shared<OfflineDatabase>(net, [](const std::vector<std::string>&) { return true; });
+    offline = std::make_shared<OfflineDatabase>(net, &OfflineCourse::keep);
     offline->attach(store ? store : (store = std::make_shared<CountingStore>()), std::make_shared<Log>());
     bootOn(offline);
+    engine->provide<NetworkState>(offline);
     engine->addSystem(std::make_shared<OfflinePumpSystem>(offline));
   };
   bootOffline();
@@ -112,6 +115,8 @@ TEST_F(CourseDownloadTest, ADownloadedCourseOpensAgainWithoutANetwork) {
   confirm("abc123");
   ASSERT_TRUE(runUntil([&] { return engine->activeSceneName() == "00.GPS"; }));
   frames(2);  // the answers are kept at the next frames
+  // Of the operator's record only the skip flag stays on the phone.
+  EXPECT_EQ(store->getString("netRead/owner"), R"({"isSkip":"true"})");
 
   // The app opens again where there is no network: the run resumes on the kept course.
   engine.reset();
@@ -124,6 +129,19 @@ TEST_F(CourseDownloadTest, ADownloadedCourseOpensAgainWithoutANetwork) {
   EXPECT_EQ(course().codeLocation, "pk");
   EXPECT_EQ(SaveManager::instance->point2, 300);
   EXPECT_EQ(SaveManager::instance->endTag3, "뒤편 녹색 구령대 근처");
+
+  // A reset made there drops the kept course but not the team's reports still to go.
+  offline->write({"teams", "pk", "t"}, "report", {});
+  frames(2);
+  ASSERT_EQ(offline->queuedWrites(), 1u);
+  GameManager::instance->ResetDate();
+  EXPECT_EQ(store->getString("netRead/pacakge/pk/set/Mission 2"), "");
+  EXPECT_EQ(store->getString("netRead/owner"), "");
+  engine.reset();  // the app goes before another frame
+  net->unreachable(false);
+  offline = std::make_shared<OfflineDatabase>(net, &OfflineCourse::keep);
+  offline->attach(store, std::make_shared<Log>());
+  EXPECT_EQ(offline->queuedWrites(), 1u);
 }
 
 TEST_F(CourseDownloadTest, CodeNotFoundEmptiesTheField) {

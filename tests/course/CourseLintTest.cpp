@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "course/CourseLint.h"
+#include "course/MissionRecord.h"
 #include "course/SampleCourse.h"
 
 namespace horror {
@@ -66,8 +67,13 @@ TEST(CourseLintTest, ValuesTheGameCannotUseAreReported) {
       {"Mission 5", "point5", "0", nullptr},
       {"Mission 5", "point5", "1.5", "point5: not a whole number: \"1.5\""},
       {"Mission 2", "spell01_image_on_board2", "ftp://img.test/b.png",
-       "spell01_image_on_board2: not an http:// or https:// address: \"ftp://img.test/b.png\""},
-      {"Mission 2", "spell03_image_loc2", "null", "spell03_image_loc2: not an http:// or https:// address: \"null\""},
+       "spell01_image_on_board2: not an http:// or https:// address or \"null\": \"ftp://img.test/b.png\""},
+      {"Mission 2", "spell03_image_loc2", "null", nullptr},  // what the form writes for no picture
+      {"Mission 2", "spell01_Image_loc2", "null", nullptr},
+      {"Mission 2", "spell03_image_loc2", "NULL",
+       "spell03_image_loc2: not an http:// or https:// address or \"null\": \"NULL\""},
+      {"Mission 2", "spell01_image_on_board2", "",
+       "spell01_image_on_board2: not an http:// or https:// address or \"null\": \"\""},
       {"Mission 2", "spell02_image_loc2", "https://img.test/c.png", nullptr},
       {"Mission 2", "spell01_answer2", "", "spell01_answer2: empty; no typed answer matches it"},
       {"Mission 2", "spell01_answer2", "Bench", nullptr},  // matched in any case by the game
@@ -84,12 +90,23 @@ TEST(CourseLintTest, ValuesTheGameCannotUseAreReported) {
     const std::string want = std::string("pacakge/pk/set/") + c.mission + "/" + c.line;
     EXPECT_EQ(lines, std::vector<std::string>{want}) << c.key << "=" << c.value;
   }
-  // A place picture that is shown must be a web address.
-  json t = goodTree();
-  t["pacakge"]["pk"]["set"]["Mission 1"]["isImage1"] = "true";
-  t["pacakge"]["pk"]["set"]["Mission 1"]["loc_Image1"] = "null";
-  EXPECT_EQ(CourseLint::tree(t),
-            std::vector<std::string>{"pacakge/pk/set/Mission 1/loc_Image1: not an http:// or https:// address: \"null\""});
+  // A place picture that is shown must be a web address; it is shown for "true" in any
+  // case, as the game reads the flag.
+  for (const char* flag : {"true", "TRUE", "True"}) {
+    json t = goodTree();
+    t["pacakge"]["pk"]["set"]["Mission 1"]["isImage1"] = flag;
+    t["pacakge"]["pk"]["set"]["Mission 1"]["loc_Image1"] = "null";
+    EXPECT_EQ(CourseLint::tree(t),
+              std::vector<std::string>{"pacakge/pk/set/Mission 1/loc_Image1: not an http:// or https:// address: \"null\""})
+        << flag;
+  }
+  for (const char* flag : {"false", "yes", " true"}) {
+    json t = goodTree();
+    t["pacakge"]["pk"]["set"]["Mission 1"]["isImage1"] = flag;
+    t["pacakge"]["pk"]["set"]["Mission 1"]["loc_Image1"] = "null";
+    EXPECT_TRUE(CourseLint::tree(t).empty()) << flag;
+    EXPECT_FALSE(MissionRecord::showsPlacePicture(flag)) << flag;
+  }
 }
 
 }  // namespace horror

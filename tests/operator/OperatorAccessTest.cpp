@@ -217,44 +217,51 @@ TEST_F(OperatorAccessTest, OnlyTheExactAnswerSuccessIsAccepted) {
   EXPECT_TRUE(logged("one-time code accepted"));
 }
 
-TEST_F(OperatorAccessTest, TheServersFixedWordsAreLoggedButNoOtherAnswer) {
+TEST_F(OperatorAccessTest, TheAnswerIsLoggedEscapedAndCut) {
   struct Case {
     long status;
-    const char* body;
-    const char* line;
+    std::string body;
+    std::string line;
   };
+  const std::string longBody(100, 'x');
   for (const Case& c : {Case{200, "success", "one-time code answer: success"},
                         Case{200, "fail", "one-time code answer: fail"},
-                        Case{200, "refused", "one-time code answer: refused"},
-                        Case{429, "throttled", "one-time code answer: throttled"},
-                        Case{200, "123456", "one-time code answer: (not a protocol word)"},
-                        Case{500, "Success", "one-time code answer: (not a protocol word)"}}) {
+                        Case{200, "success\n", "one-time code answer: success\\x0a"},
+                        Case{500, "a\\b\x1b[2J", "one-time code answer: a\\\\b\\x1b[2J"},
+                        Case{200, "오류", "one-time code answer: \\xec\\x98\\xa4\\xeb\\xa5\\x98"},
+                        Case{200, longBody, "one-time code answer: " + longBody.substr(0, 64) + "…"}}) {
     roulette(0, 2);
     engine->log().clearCapture();
     typeCode("x");
     http->queue(c.status, c.body);
     check();
     EXPECT_TRUE(logged(c.line)) << c.body;
-    if (std::string(c.line).find("not a protocol") != std::string::npos) {
-      EXPECT_FALSE(logContains(c.body)) << c.body;
-    }
   }
 }
 
-TEST_F(OperatorAccessTest, AnUnreachableServerShowsItsOwnNoticeAndCostsNothing) {
+TEST_F(OperatorAccessTest, AnUnreachableServerShowsFailedWithItsNoticeBesideAndCostsNothing) {
   roulette(0, 2);
   typeCode("AbC123");
-  http->queue(200, "fail");
-  check();
-  EXPECT_TRUE(failedShown());
   http->queue(0, "");  // no answer arrived
   check();
+  EXPECT_TRUE(failedShown());  // to the players a refusal like any other
   EXPECT_TRUE(shown("Canvas/Unreachable"));
-  EXPECT_FALSE(failedShown());  // the two notices share their place
   EXPECT_TRUE(logged("one-time code check: server unreachable"));
   EXPECT_TRUE(gm().isDead);
   EXPECT_EQ(gm().life, 0);
   EXPECT_EQ(engine->activeSceneName(), "00.Roulette");
+  // An answer that refuses: the notice of no answer goes, `failed` stays.
+  http->queue(200, "fail");
+  check();
+  EXPECT_TRUE(failedShown());
+  EXPECT_FALSE(shown("Canvas/Unreachable"));
+  // A scene that names no notice of its own still shows `failed`.
+  component<MasterKeyChecker>("Checker").unreachable = ObjectRef();
+  engine->findAny("Canvas/Failed")->setActive(false);
+  http->queue(0, "");
+  check();
+  EXPECT_TRUE(failedShown());
+  EXPECT_FALSE(shown("Canvas/Unreachable"));
   // The same code goes through once the server answers.
   http->queue(200, "success");
   check();

@@ -198,11 +198,20 @@ TEST(TeamRun, AttributesScoreHeartsAndTimeToTheMissionPlayed) {
   EXPECT_TRUE(r.observe(s, 61000));
   s.score = 90;
   r.observe(s, 62000);
-  s.missionOfScene = 0;
-  s.score = 80;  // a change outside a mission scene counts for none
-  r.observe(s, 63000);
   EXPECT_EQ(r.mission(3).points, 90);  // net: the hit's 10 points off the 100 claimed
   EXPECT_EQ(r.mission(3).hearts, 1);
+  // Stage 1 (mission 1): its last heart goes, the roulette opens and takes the 10 points
+  // there, the lives come back, and the mission is finished later in its scene.
+  s.missionOfScene = 1;
+  s.life = 1, s.score = 80;
+  r.observe(s, 62500);
+  s.missionOfScene = 0;  // the roulette
+  s.life = 0, s.score = 70;
+  r.observe(s, 62600);
+  s.life = 2;
+  r.observe(s, 62700);
+  EXPECT_EQ(r.mission(1).points, -20);
+  EXPECT_EQ(r.mission(1).hearts, 2);
   EXPECT_DOUBLE_EQ(r.mission(3).seconds, 60.0);
   EXPECT_TRUE(r.mission(3).done);
   EXPECT_FALSE(r.mission(1).done);
@@ -210,9 +219,15 @@ TEST(TeamRun, AttributesScoreHeartsAndTimeToTheMissionPlayed) {
 
   TeamRun back = TeamRun::parse(r.text());  // what a restarted app reads
   EXPECT_EQ(back.text(), r.text());
+  s.missionOfScene = 1;
+  s.score = 170;
+  back.observe(s, 90000);
   s.stage = 5;
   EXPECT_TRUE(back.observe(s, 100000));
   EXPECT_EQ(back.finishMs(), 100000);
+  int rows = 0;
+  for (int m = 1; m <= 5; ++m) rows += back.mission(m).points;
+  EXPECT_EQ(rows, s.score);  // the ending's rows add up to the total
   EXPECT_DOUBLE_EQ(back.mission(1).seconds, 39.0);  // stage 1 began when stage 0 was cleared, at 61 s
   EXPECT_TRUE(back.mission(5).done);
 

@@ -112,6 +112,17 @@ TEST_F(RouletteTest, ResultIsTheItemUnderThePointerAfterTheBoardTurned) {
   }
 }
 
+TEST_F(RouletteTest, TheResultPictureShowsTheMomentTheResultIsDecided) {
+  roulette();
+  // As in the game's scene: the result display is hidden until there is a result.
+  engine->findAny("Canvas/ResultSlot")->setActive(false);
+  wheel().RouletteSpiner();
+  ASSERT_TRUE(runUntil([&] { return logContains("I: "); }, 2000));
+  EXPECT_FALSE(logged("RESULT SHOWN"));  // two seconds before the flowchart's block
+  EXPECT_TRUE(engine->findAny("Canvas/ResultSlot")->activeInHierarchy());
+  EXPECT_NE(sprite("Canvas/ResultSlot"), "");
+}
+
 TEST_F(RouletteTest, NoSlotNearThePointerLogsAnErrorAndKeepsThePreviousResult) {
   roulette();
   wheel().targetLife = 2;

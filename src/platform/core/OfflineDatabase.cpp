@@ -18,6 +18,7 @@ void OfflineDatabase::attach(std::weak_ptr<KeyValueStore> store, std::shared_ptr
   log_ = std::move(log);
   auto s = store_.lock();
   if (!s) return;
+  if (!keep_) dropKept(*s, true);
   if (!queue_.empty()) {  // a restart: the queue in memory is the newest
     save();
     return;
@@ -56,6 +57,44 @@ void OfflineDatabase::save() {
   s->setString(kQueueKey, out.dump());
 }
 
+void OfflineDatabase::storeWiped() {
+  {
+    std::lock_guard lock(shared_->mutex);
+    shared_->toKeep.clear();  // answers of the run just reset
+  }
+  auto s = store_.lock();
+  if (!s) return;
+  if (lastId_ > 0) s->setInt(kLastIdKey, lastId_);
+  save();
+}
+
+// The kept copies are listed (key -> true for a database-wide one), since the store
+// cannot list its keys.
+void OfflineDatabase::dropKept(KeyValueStore& s, bool databaseWideToo) {
+  json list = json::parse(s.getString(kReadListKey), nullptr, false);
+  json left = json::object();
+  if (list.is_object())
+    for (const auto& [key, wide] : list.items()) {
+      if (wide == true && !databaseWideToo) left[key] = true;
+      else s.setString(key, "");
+    }
+  s.setString(kReadListKey, left.empty() ? std::string() : left.dump());
+  s.setString(kReadCourseKey, "");
+}
+
+void OfflineDatabase::keep(KeyValueStore& s, const std::vector<std::string>& path, const Kept& kept) {
+  if (kept.scope == Kept::Scope::OpensCourse && s.getString(kReadCourseKey) != kept.course) {
+    dropKept(s, false);
+    s.setString(kReadCourseKey, kept.course);
+  }
+  const std::string key = readKey(path);
+  s.setString(key, kept.value.dump());
+  json list = json::parse(s.getString(kReadListKey), nullptr, false);
+  if (!list.is_object()) list = json::object();
+  list[key] = kept.scope == Kept::Scope::Database;
+  s.setString(kReadListKey, list.dump());
+}
+
 void OfflineDatabase::Shared::noteAnswer(bool answered) {
   online.store(answered, std::memory_order_release);
   if (!answered) return;
@@ -65,14 +104,16 @@ void OfflineDatabase::Shared::noteAnswer(bool answered) {
 
 void OfflineDatabase::read(const std::vector<std::string>& path, std::function<void(const DbRead&)> done) {
   auto s = store_.lock();
-  const bool keep = s && keep_ && keep_(path);
-  std::string kept = keep ? s->getString(readKey(path)) : std::string();
-  inner_->read(path, [keep, path, kept = std::move(kept), shared = shared_, done = std::move(done)](const DbRead& r) {
+  const bool keeping = s && keep_;
+  std::string kept = keeping ? s->getString(readKey(path)) : std::string();
+  KeepRead policy = keeping ? keep_ : KeepRead();
+  inner_->read(path, [policy, path, kept = std::move(kept), shared = shared_, done = std::move(done)](const DbRead& r) {
     shared->noteAnswer(!r.unreachable);
-    if (r.ok && keep) {
-      std::lock_guard lock(shared->mutex);
-      shared->toKeep.emplace_back(path, r.snapshot.value());
-    }
+    if (r.ok && policy)
+      if (auto part = policy(path, r.snapshot.value())) {
+        std::lock_guard lock(shared->mutex);
+        shared->toKeep.emplace_back(path, std::move(*part));
+      }
     if (r.unreachable && !kept.empty()) {
       json value = json::parse(kept, nullptr, false);
       if (!value.is_discarded()) {
@@ -128,7 +169,7 @@ void OfflineDatabase::sendHead() {
 void OfflineDatabase::pump(double now) {
   now_ = now;
   auto s = store_.lock();
-  std::vector<std::pair<std::vector<std::string>, json>> toKeep;
+  std::vector<std::pair<std::vector<std::string>, Kept>> toKeep;
   bool headAnswered = false, anyAnswer = false;
   DbWrite head;
   {
@@ -139,9 +180,9 @@ void OfflineDatabase::pump(double now) {
     head = shared_->headResult;
   }
   if (s)
-    for (const auto& [path, value] : toKeep) {
-      s->setString(readKey(path), value.dump());
-      if (onKept) onKept(path, value);
+    for (const auto& [path, kept] : toKeep) {
+      keep(*s, path, kept);
+      if (onKept) onKept(path, kept.value);
     }
 
   bool headUnreachable = false;

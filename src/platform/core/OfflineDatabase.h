@@ -13,10 +13,13 @@
 // Each write that had to wait is logged when it is kept and when it is taken ("write #N",
 // its path, never its value).
 //
-// Reads: an answered read of a path that `keep` accepts is kept in the store (key
+// Reads: of an answered read, the part that `keep` returns is kept in the store (key
 // kReadPrefix + the path joined by "/", which keys cannot contain); a read of that path
 // that gets no answer is answered from that copy, so a course downloaded once opens
 // again without a network. Only reads get no answer: a refusal is passed on as it is.
+// A kept read that opens a course drops the copies of the course kept before (their
+// keys are listed under kReadListKey); a reset drops them all with every other key.
+// Without a `keep` nothing is kept, and what an earlier session kept is dropped.
 //
 // Threads: read/write/pump on the main thread (the store is the main thread's); the
 // inner backend's continuations hand their results over under a mutex.
@@ -28,6 +31,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 #include "platform/services/Database.h"
@@ -42,9 +46,22 @@ class OfflineDatabase : public DatabaseBackend, public NetworkState {
   static constexpr const char* kQueueKey = "netQueue";
   static constexpr const char* kLastIdKey = "netQueueId";  // the number of the last write queued
   static constexpr const char* kReadPrefix = "netRead/";
+  static constexpr const char* kReadListKey = "netReadKeys";      // every copy kept
+  static constexpr const char* kReadCourseKey = "netReadCourse";  // the course they belong to
   static constexpr double kFirstRetry = 2, kLastRetry = 30;  // seconds
 
-  using KeepRead = std::function<bool(const std::vector<std::string>& path)>;
+  // What an answered read leaves in the store.
+  struct Kept {
+    enum class Scope {
+      Database,     // the same for every course (kept until a reset)
+      Course,       // belongs to the course opened last
+      OpensCourse,  // opens the course `course`: another course's copies go first
+    };
+    json value;  // the part of the answer that is kept
+    Scope scope = Scope::Course;
+    std::string course;
+  };
+  using KeepRead = std::function<std::optional<Kept>(const std::vector<std::string>& path, const json& value)>;
   OfflineDatabase(std::shared_ptr<DatabaseBackend> inner, KeepRead keep);
 
   // Told of every read kept, on the main thread (the web page has the course's pictures
@@ -65,6 +82,7 @@ class OfflineDatabase : public DatabaseBackend, public NetworkState {
 
   bool online() const override { return shared_->online.load(std::memory_order_acquire); }
   std::size_t queuedWrites() const override { return queue_.size(); }  // main thread
+  void storeWiped() override;                                           // main thread
 
  private:
   struct Queued {
@@ -78,7 +96,7 @@ class OfflineDatabase : public DatabaseBackend, public NetworkState {
     std::mutex mutex;
     bool headAnswered = false;
     DbWrite headResult;
-    std::vector<std::pair<std::vector<std::string>, json>> toKeep;
+    std::vector<std::pair<std::vector<std::string>, Kept>> toKeep;
     bool anyAnswer = false;  // some request was answered since the last pump
     std::atomic<bool> online{true};
     // From a continuation, on a worker thread.
@@ -86,6 +104,8 @@ class OfflineDatabase : public DatabaseBackend, public NetworkState {
   };
   static std::string readKey(const std::vector<std::string>& path);
   void save();
+  void keep(KeyValueStore& s, const std::vector<std::string>& path, const Kept& kept);
+  void dropKept(KeyValueStore& s, bool databaseWideToo);
   void sendHead();
   void markWaiting(Queued& q);
 

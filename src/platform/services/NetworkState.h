@@ -14,6 +14,9 @@ class NetworkState {
   virtual bool online() const = 0;
   // Writes kept in the local store that the database has not taken yet.
   virtual std::size_t queuedWrites() const = 0;
+  // The local store was just emptied (a reset): the writes still waiting are kept in it
+  // again at once, so that a reset made offline loses none of them.
+  virtual void storeWiped() {}
 };
 
 }  // namespace horror

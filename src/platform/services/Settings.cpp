@@ -17,7 +17,7 @@ constexpr const char* kKnownKeys[] = {"database_url", "database_auth", "operator
                                       "master_key",   "store_path",    "local_db_path",     "flush_interval_ms",
                                       "otp_secret",   "captures_dir",  "server_token",      "server_guard_reads",
                                       "camera",       "camera_fps",    "ar_targets_dir",    "ar_target_width_mm",
-                                      "otp_secrets_file", "otp_display_clients", "operator_token", "auth_over_http"};
+                                      "otp_secrets_file", "otp_display_clients", "operator_token", "auth_over_http", "offline_course"};
 }  // namespace
 
 Settings::Settings() {

@@ -22,24 +22,30 @@ test::ProcessResult typeAtTheTerminal(const std::string& lines) {
   return r;
 }
 
-// `help` lists the player's commands first, then help and quit, the assertions apart.
-TEST(TuiTest, HelpPutsThePlayersCommandsFirst) {
-  auto r = typeAtTheTerminal("help\nquit\n");
+// `help` lists the player's commands, then help and quit; the commands that reach past
+// the game's rules (call, setfield, setint, load) and the assertions only under `help script`.
+TEST(TuiTest, HelpListsThePlayersCommandsAndHelpScriptTheRest) {
+  auto r = typeAtTheTerminal("help\nhelp script\nquit\n");
   const std::string& o = r.output;
   auto at = [&](const std::string& s) { return o.find(s); };
   ASSERT_NE(at("play:\n"), std::string::npos) << o;
   size_t last = at("play:\n");
   for (const char* c : {"  tap PATH", "  tapat X Y", "  type [PATH]", "  advance", "  choose N", "  wait SECONDS",
                         "  gps LAT LON", "  goto target", "  accel X Y Z", "  gyro X Y Z W", "  touch ID", "  tag NAME",
-                        "  qr ", "  dump", "  help", "  quit"}) {
+                        "  qr ", "  dump", "  help", "  help script", "  quit"}) {
     size_t p = o.find(c, last);
     ASSERT_NE(p, std::string::npos) << c << "\n" << o;
     last = p;
   }
-  size_t more = o.find("more (scripted runs):", last), checks = o.find("test assertions:", last);
-  ASSERT_NE(more, std::string::npos);
-  ASSERT_NE(checks, std::string::npos);
-  EXPECT_EQ(o.find("  expect ", at("play:\n")), o.find("  expect ", checks)) << "an assertion among the player's commands";
+  const size_t script = o.find("rehearsals (scripted runs", last), checks = o.find("test assertions:", last);
+  ASSERT_NE(script, std::string::npos) << o;
+  ASSERT_NE(checks, std::string::npos) << o;
+  const std::string players = o.substr(at("play:\n"), script - at("play:\n"));
+  for (const char* skip : {"  call ", "  setfield ", "  setint ", "  load ", "  expect "})
+    EXPECT_EQ(players.find(skip), std::string::npos) << skip << " among the player's commands";
+  const std::string rest = o.substr(script);
+  for (const char* skip : {"  call ", "  setfield ", "  setint ", "  load ", "  expect "})
+    EXPECT_NE(rest.find(skip), std::string::npos) << skip << " not under help script\n" << rest;
 }
 
 // A sensor command plays a frame; the screen is printed once per command; `goto

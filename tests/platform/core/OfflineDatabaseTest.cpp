@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "course/OfflineCourse.h"
 #include "platform/simulated/MemoryKeyValueStore.h"
 #include "support/FakeDatabase.h"
 
@@ -18,10 +19,10 @@ struct Session {
   std::shared_ptr<OfflineDatabase> db;
   double now = 0;
 
-  Session(std::shared_ptr<FakeDatabase> n, std::shared_ptr<KeyValueStore> s) : net(std::move(n)), store(std::move(s)) {
-    db = std::make_shared<OfflineDatabase>(net, [](const std::vector<std::string>& p) {
-      return p.empty() || p[0] != "admin_secret_code";
-    });
+  Session(std::shared_ptr<FakeDatabase> n, std::shared_ptr<KeyValueStore> s,
+          OfflineDatabase::KeepRead keep = &OfflineCourse::keep)
+      : net(std::move(n)), store(std::move(s)) {
+    db = std::make_shared<OfflineDatabase>(net, std::move(keep));
     db->attach(store, std::make_shared<Log>());
   }
   // Frames of `dt` seconds for `seconds`: each pumps, then waits for the answers.
@@ -125,33 +126,118 @@ TEST(OfflineDatabaseTest, AnAnsweredReadSendsTheWaitingHeadAtOnce) {
   EXPECT_EQ(values(net->arrived()), std::vector<std::string>{"r1"});
 }
 
-TEST(OfflineDatabaseTest, ReadsWithoutANetworkAnswerTheKeptCopy) {
-  auto net = std::make_shared<FakeDatabase>(json{{"pacakge", {{"k", {{"set", {{"Mission 1", "m1"}}}}}}},
-                                                 {"admin_secret_code", {{"op", "k"}}}});
+json twoCourses() {
+  json mission = {{"title1", "t"}, {"spell01_answer2", "secret answer"}};
+  return {{"owner", {{"name", "Kim"}, {"email", "kim@venue.test"}, {"isSkip", "true"}}},
+          {"secret_code", {{"a", "pk"}, {"b", "pk2"}}},
+          {"admin_secret_code", {{"op", "pk"}}},
+          {"pacakge", {{"pk", {{"set", {{"Mission 1", mission}}}}}, {"pk2", {{"set", {{"Mission 1", mission}}}}}}}};
+}
+
+TEST(OfflineDatabaseTest, OnlyTheRecordsARunReadsAreKeptAndAnsweredWithoutANetwork) {
+  auto net = std::make_shared<FakeDatabase>(twoCourses());
   auto store = std::make_shared<MemoryKeyValueStore>();
+  struct Case {
+    std::vector<std::string> path;
+    const char* kept;  // what the store holds for it afterwards (empty: nothing)
+  };
+  const Case cases[] = {
+      {{"owner"}, R"({"isSkip":"true"})"},  // the skip flag, not the operator's name or address
+      {{"secret_code", "a"}, R"("pk")"},
+      {{"pacakge", "pk", "set", "Mission 1"}, R"({"spell01_answer2":"secret answer","title1":"t"})"},
+      {{"secret_code"}, ""},                 // the whole index: every course's codes
+      {{"admin_secret_code", "op"}, ""},     // the operators' codes
+      {{"pacakge"}, ""},                     // the duplicate check's read
+      {{"pacakge", "pk", "set"}, ""},
+      {{"secret_code", "nope"}, ""},         // not in the index: opens nothing
+  };
   {
     Session s(net, store);
-    EXPECT_TRUE(s.readNow({"pacakge", "k", "set"}).ok);
-    EXPECT_TRUE(s.readNow({"admin_secret_code", "op"}).ok);
+    for (const Case& c : cases) EXPECT_TRUE(s.readNow(c.path).ok);
     s.run(0.1);
+  }
+  for (const Case& c : cases) {
+    std::string key = OfflineDatabase::kReadPrefix;
+    for (std::size_t i = 0; i < c.path.size(); ++i) key += (i ? "/" : "") + c.path[i];
+    EXPECT_EQ(store->getString(key), c.kept) << key;
   }
   net->unreachable(true);
   Session s(net, store);
-  DbRead course = s.readNow({"pacakge", "k", "set"});
-  ASSERT_TRUE(course.ok);
-  EXPECT_EQ(course.snapshot.key(), "set");
-  EXPECT_EQ(course.snapshot.child("Mission 1").value(), "m1");
-  // The operators' code index is never kept: its keys are their codes.
+  DbRead mission = s.readNow({"pacakge", "pk", "set", "Mission 1"});
+  ASSERT_TRUE(mission.ok);
+  EXPECT_EQ(mission.snapshot.key(), "Mission 1");
+  EXPECT_EQ(mission.snapshot.child("title1").value(), "t");
+  EXPECT_EQ(s.readNow({"owner"}).snapshot.child("isSkip").value(), "true");
   DbRead op = s.readNow({"admin_secret_code", "op"});
   EXPECT_FALSE(op.ok);
   EXPECT_TRUE(op.unreachable);
-  // Never read before: no copy, the failure as it came.
-  EXPECT_FALSE(s.readNow({"pacakge", "k", "other"}).ok);
   EXPECT_FALSE(s.db->online());
   // A refusal is passed on even with a copy kept: the database answered.
   net->unreachable(false);
-  net->failBelow("pacakge/k");
-  EXPECT_FALSE(s.readNow({"pacakge", "k", "set"}).ok);
+  net->failBelow("pacakge/pk");
+  EXPECT_FALSE(s.readNow({"pacakge", "pk", "set", "Mission 1"}).ok);
+}
+
+TEST(OfflineDatabaseTest, AnotherCourseOrAResetDropsTheCopiesAndTheSettingKeepsNone) {
+  auto net = std::make_shared<FakeDatabase>(twoCourses());
+  auto store = std::make_shared<MemoryKeyValueStore>();
+  auto download = [](Session& s, const char* code, const char* package) {
+    s.readNow({"owner"});
+    s.readNow({"secret_code", code});
+    s.readNow({"pacakge", package, "set", "Mission 1"});
+    s.run(0.1);
+  };
+  {
+    Session s(net, store);
+    download(s, "a", "pk");
+    download(s, "b", "pk2");
+  }
+  EXPECT_EQ(store->getString("netRead/secret_code/a"), "");
+  EXPECT_EQ(store->getString("netRead/pacakge/pk/set/Mission 1"), "");
+  EXPECT_NE(store->getString("netRead/secret_code/b"), "");
+  EXPECT_NE(store->getString("netRead/pacakge/pk2/set/Mission 1"), "");
+  EXPECT_NE(store->getString("netRead/owner"), "");
+  {
+    net->unreachable(true);
+    Session s(net, store);
+    EXPECT_FALSE(s.readNow({"secret_code", "a"}).ok);
+    EXPECT_TRUE(s.readNow({"secret_code", "b"}).ok);
+    net->unreachable(false);
+  }
+  // Turned off (no policy): what an earlier session kept goes, and nothing new is kept.
+  {
+    Session s(net, store, nullptr);
+    download(s, "a", "pk");
+  }
+  for (const char* key : {"netRead/owner", "netRead/secret_code/a", "netRead/secret_code/b",
+                          "netRead/pacakge/pk2/set/Mission 1", "netRead/pacakge/pk/set/Mission 1"})
+    EXPECT_EQ(store->getString(key), "") << key;
+}
+
+TEST(OfflineDatabaseTest, AResetKeepsTheWritesStillWaiting) {
+  auto net = std::make_shared<FakeDatabase>(twoCourses());
+  auto store = std::make_shared<MemoryKeyValueStore>();
+  {
+    Session s(net, store);
+    s.readNow({"secret_code", "a"});
+    s.run(0.1);
+    net->unreachable(true);
+    s.db->write({"teams", "c", "t"}, "r1", {});
+    s.db->write({"teams", "c", "t"}, "r2", {});
+    s.run(1);
+    // The reset deletes every key and the app quits before another frame.
+    store->deleteAll();
+    s.db->storeWiped();
+  }
+  EXPECT_EQ(store->getString("netRead/secret_code/a"), "");
+  net->unreachable(false);
+  Session again(net, store);
+  EXPECT_EQ(again.db->queuedWrites(), 2u);
+  again.run(1);
+  EXPECT_EQ(values(net->arrived()), (std::vector<std::string>{"r1", "r2"}));
+  // Numbered on from before the reset.
+  again.db->write({"teams", "c", "t"}, "r3", {});
+  EXPECT_EQ(store->getInt(OfflineDatabase::kLastIdKey), 3);
 }
 
 }  // namespace

@@ -458,15 +458,16 @@ void SdlRenderer::drawInput(const GameObject& o, const InputField& f) {
     return Rect{x, y, m.x, m.y};
   };
   // Long texts scroll so that the end (where the caret is) stays in view.
-  std::string composing = f.focused() ? composition_ : std::string();
-  float width = measure(f.text + composing, {}, size).x;
+  std::string composing = f.focused() ? f.shown(composition_) : std::string();
+  const std::string typedText = f.shown(f.text);
+  float width = measure(typedText + composing, {}, size).x;
   float x = inner.x - std::max(0.0f, width - inner.w + 8);
   float caretX = x;
   float lineH = measure("", {}, size).y;
   if (f.text.empty() && composing.empty()) {
     if (!f.placeholder.empty() && !f.focused()) plainRun(f.placeholder, inner.x, mul(kPlaceholder, t), true);
   } else {
-    Rect typed = plainRun(f.text, x, mul({1, 1, 1, 1}, t), false);
+    Rect typed = plainRun(typedText, x, mul({1, 1, 1, 1}, t), false);
     caretX = x + typed.w;
     if (!composing.empty()) {
       Rect pre = plainRun(composing, caretX, mul({1, 0.9f, 0.6f, 1}, t), false);

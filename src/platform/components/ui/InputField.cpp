@@ -38,6 +38,14 @@ void InputField::submit() {
   for (auto& fn : copy) fn(text);
 }
 
+std::string InputField::shown(const std::string& typed) const {
+  if (!password) return typed;
+  std::string dots;
+  for (char c : typed)
+    if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) dots += "\u2022";
+  return dots;
+}
+
 void InputField::onTap() {
   if (interactable) focused_ = true;
 }
@@ -45,7 +53,7 @@ void InputField::onTap() {
 void InputField::dump(DumpWriter& w) const {
   std::string state = interactable ? "" : "not interactable";
   if (focused_) state += state.empty() ? "focused" : " focused";
-  w.add("Input", text.empty() ? placeholder : text, text.empty() && !placeholder.empty() ? state + (state.empty() ? "placeholder" : " placeholder") : state);
+  w.add("Input", text.empty() ? placeholder : shown(text), text.empty() && !placeholder.empty() ? state + (state.empty() ? "placeholder" : " placeholder") : state);
 }
 
 HORROR_COMPONENT(InputField) {
@@ -53,6 +61,7 @@ HORROR_COMPONENT(InputField) {
       .field("placeholder", &InputField::placeholder)
       .field("interactable", &InputField::interactable)
       .field("characterLimit", &InputField::characterLimit)
+      .field("password", &InputField::password)
       .field("onValueChanged", &InputField::onValueChanged)
       .field("onSubmit", &InputField::onSubmit)
       .op("SetText", &InputField::SetText)

@@ -17,6 +17,7 @@ class InputField : public Component {
   std::string placeholder;
   bool interactable = true;
   int characterLimit = 0;  // 0: no limit; counted in UTF-8 code points
+  bool password = false;   // shown as one dot per character (a key or code typed in view of others)
   Bindings onValueChanged;
   Bindings onSubmit;
 
@@ -25,6 +26,8 @@ class InputField : public Component {
   // Sets the text without notifying (code that fills or clears the field).
   void setTextWithoutNotify(std::string t) { text = std::move(t); }
   void submit();
+  // What the screen shows of a text typed into this field: itself, or dots for a password.
+  std::string shown(const std::string& typed) const;
   void addChangeListener(std::function<void(const std::string&)> fn) { changeListeners_.push_back(std::move(fn)); }
   void addSubmitListener(std::function<void(const std::string&)> fn) { submitListeners_.push_back(std::move(fn)); }
 
