@@ -1,7 +1,10 @@
 #include "CommandLine.h"
 
+#include <cctype>
+#include <cerrno>
 #include <charconv>
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 
 namespace horror {
@@ -127,9 +130,12 @@ CLI::Validator portNumber() {
 CLI::Validator aboveZero() {
   return CLI::Validator(
       [](std::string& text) -> std::string {
-        double v = 0;
-        auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
-        if (ec != std::errc() || end != text.data() + text.size() || !std::isfinite(v) || v <= 0)
+        // strtod, not from_chars: the web build's C++ library has no floating-point from_chars.
+        char* end = nullptr;
+        errno = 0;
+        const double v = std::strtod(text.c_str(), &end);
+        if (text.empty() || std::isspace(static_cast<unsigned char>(text[0])) || end != text.c_str() + text.size() ||
+            errno == ERANGE || !std::isfinite(v) || v <= 0)
           return "must be a number above 0, not \"" + text + "\"";
         return {};
       },
