@@ -61,9 +61,11 @@ async function play(lines, what) {
     if (why) throw new Error(`${what}: "${l}": waited ${lineSeconds} s for it to hold: ${why}`);
   }
 }
-// Until `test` holds (true), or `seconds` have passed.
+// Until `test` holds (true), or `seconds` have passed; whether it held.
 async function waitFor(test, seconds) {
-  for (const end = Date.now() + seconds * 1000; !(await test()) && Date.now() < end;) await sleep(250);
+  let held = await test();
+  for (const end = Date.now() + seconds * 1000; !held && Date.now() < end; held = await test()) await sleep(250);
+  return held;
 }
 async function until(l, seconds) {
   let why = await line(l);
@@ -153,8 +155,8 @@ try {
       };
     };
   }));
-  await waitFor(storeKept, 60);
-  check(await storeKept(), 'the saved game reached IndexedDB within 60 s (as the game has it in memory)');
+  // (Checked once: the game goes on writing, so a second look may find a newer change.)
+  check(await waitFor(storeKept, 60), 'the saved game reached IndexedDB within 60 s (as the game has it in memory)');
   await page.reload();
   await page.waitForFunction('window.horrorFirstFrameMs !== undefined', { timeout: 90000 });
   check(await page.evaluate('navigator.serviceWorker.controller !== null'), 'the reload offline came from the service worker');
@@ -185,7 +187,8 @@ try {
   await play(['wait 2', 'call SceneMgr SceneMgr.SceneChange "00.GPS"', 'expect scene 00.GPS', 'wait 12'], 'back to the navigation');
 
   // Online again: every kept report goes out, in order, once each.
-  const keptWrites = logs.map((l) => /network queue: write #(\d+) to teams\/\S+ kept/.exec(l)).filter(Boolean).map((m) => Number(m[1]));
+  // A write kept before the reload is kept (and said) again by the reloaded page: once each.
+  const keptWrites = [...new Set(logs.map((l) => /network queue: write #(\d+) to teams\/\S+ kept/.exec(l)).filter(Boolean).map((m) => Number(m[1])))];
   check(keptWrites.length >= 2, `reports kept offline: #${keptWrites.join(', #')}`);
   await setOffline(false);
   check(!(await until('expect key netQueue ""', 90)), 'the queue emptied once the network was back');
