@@ -1,6 +1,7 @@
 // Code checks per second through the operator endpoint, 16 concurrent keep-alive
 // clients on loopback, against a bare cpp-httplib handler answering the same
 // request in the same run. Prints the ratio endpoint / bare at the end.
+// "reconnects" counts requests sent again after a kept-alive connection closed under them.
 #include <benchmark/benchmark.h>
 #include <httplib.h>
 
@@ -52,6 +53,7 @@ struct Fixture {
     // Every request is a full check: never throttled, and wrong codes are only
     // remembered for one second.
     opts.maxWrongPerWindow = INT_MAX;
+    opts.maxWrongPerVenuePerWindow = INT_MAX;
     opts.throttleWindowSeconds = 1;
     endpoint = std::make_unique<OtpEndpoint>(*OtpSecrets::parse("tarem = KRSXG5DJNZTSA5DBOJSW2IDUMVZXI4ZA"), log, opts);  // a test-only secret
     endpoint->mount(otp.server);
@@ -91,8 +93,18 @@ httplib::Client& clientFor(int port, int threadIndex) {
 void run(benchmark::State& state, int port) {
   Fixture& f = fixture();
   httplib::Client& client = clientFor(port, state.thread_index());
+  long reconnects = 0;
   for (auto _ : state) {
     auto res = client.Post("/tarem/horror_otp_player.php", f.body, f.contentType.c_str());
+    // A kept-alive connection can be closed by the server just as the next request
+    // goes out (the client then fails with 'Read'); a phone would reconnect, and so
+    // does this, once, counted. A second failure in a row is a real error.
+    if (!res && (res.error() == httplib::Error::Read || res.error() == httplib::Error::Write ||
+                 res.error() == httplib::Error::Connection)) {
+      ++reconnects;
+      client.stop();
+      res = client.Post("/tarem/horror_otp_player.php", f.body, f.contentType.c_str());
+    }
     if (!res || res->status != 200) {
       const std::string why = res ? "status " + std::to_string(res->status) + ": " + res->body : httplib::to_string(res.error());
       state.SkipWithError(why.c_str());
@@ -101,6 +113,7 @@ void run(benchmark::State& state, int port) {
     benchmark::DoNotOptimize(res->body.data());
   }
   state.SetItemsProcessed(state.iterations());
+  state.counters["reconnects"] = static_cast<double>(reconnects);
 }
 
 void BM_BareHandler(benchmark::State& state) { run(state, fixture().bare.port); }

@@ -1,7 +1,12 @@
 # The WebAssembly build's libraries: built by scripts/setup-web.sh from Debian's source
 # packages into a cache outside the work tree, and made into the same target names as
 # the native build's find_package() gives, so that src/ links them alike.
-set(HORROR_WEB_SYSROOT "$ENV{HOME}/.cache/horror-web/sysroot" CACHE PATH
+if(DEFINED ENV{HORROR_WEB_CACHE})
+  set(HORROR_WEB_DEFAULT_SYSROOT "$ENV{HORROR_WEB_CACHE}/sysroot")
+else()
+  set(HORROR_WEB_DEFAULT_SYSROOT "$ENV{HOME}/.cache/horror-web/sysroot")
+endif()
+set(HORROR_WEB_SYSROOT "${HORROR_WEB_DEFAULT_SYSROOT}" CACHE PATH
     "The libraries built by scripts/setup-web.sh (its last line of output)")
 if(NOT EXISTS "${HORROR_WEB_SYSROOT}/lib/libbox2d.a")
   message(FATAL_ERROR "No web libraries in ${HORROR_WEB_SYSROOT}: run scripts/setup-web.sh first "
@@ -34,6 +39,14 @@ foreach(target nlohmann_json::nlohmann_json CLI11::CLI11 stb)
   add_library(${target} INTERFACE IMPORTED GLOBAL)
   set_target_properties(${target} PROPERTIES INTERFACE_INCLUDE_DIRECTORIES "${HORROR_WEB_SYSROOT}/include")
 endforeach()
+
+# The tag tracker's OpenCV modules, static, through the package's own CMake files (they
+# name each module's dependencies and the zlib beside them).
+set(OpenCV_DIR "${HORROR_WEB_SYSROOT}/lib/cmake/opencv4")
+if(NOT EXISTS "${OpenCV_DIR}/OpenCVConfig.cmake")
+  message(FATAL_ERROR "No OpenCV in ${HORROR_WEB_SYSROOT}: run scripts/setup-web.sh again (it builds OpenCV)")
+endif()
+find_package(OpenCV REQUIRED COMPONENTS core imgproc imgcodecs features2d calib3d video NO_DEFAULT_PATH)
 
 # SDL2 and its companions (window, GL context, input, text, pictures, sound), static,
 # each before what it builds on.

@@ -21,7 +21,7 @@ failed=0
 HORROR_RELIABILITY_FIGURES="$work/figures.tsv" HORROR_RELIABILITY_FULL=1 \
   HORROR_RELIABILITY_KILLS="$KILLS" HORROR_RELIABILITY_LOAD_SECONDS="$LOAD_SECONDS" HORROR_RELIABILITY_SERVE_KILLS="${SERVE_KILLS:-200}" \
   build/default/tests/horror_tests \
-  --gtest_filter='StoreFaults.*:DownloadFaultTest.*:ServeLoad.*:ServeAbuse.*:ServeHardening.*:OneTimeCode.*:Secrets.*:SqliteKeyValueStore.*' \
+  --gtest_filter='StoreFaults.*:DownloadFaultTest.*:ServeLoad.*:ServeAbuse.*:ServeHardening.*:ServeTeams.*:OneTimeCode.*:Secrets.*:SqliteKeyValueStore.*' \
   >"$work/tests.txt" 2>&1 || failed=1
 grep -E '^\[  (PASSED|FAILED) ' "$work/tests.txt"
 # The course server against a bare cpp-httplib handler, interleaved in one run
@@ -82,6 +82,12 @@ touch "$work/figures.tsv" "$work/fuzz.txt" "$work/bench.txt"
   echo "  loopback addresses (127.0.1.x) sending a header line a second, 2,000 non-blocking connects at once from 50"
   echo "  addresses, 16 parallel 15 MB bodies (peak RSS from VmHWM), 64 clients reading and writing the file-backed"
   echo "  server, and SIGKILL during four parallel writers of new keys: every key answered 200 must be in the file."
+  echo "- team reports: the real \`horror serve\` (with a token) takes phones' reports without one: 16 kept-alive"
+  echo "  connections from 4 loopback addresses PUT new teams as fast as they can under a file bound 64 KB above the"
+  echo "  seeded file, then the server is started again on it; the hostile reports and reads are each answered 4xx"
+  echo "  with the node and file compared byte for byte; 150 connections from 3 addresses send GET of a 7.3 MB node"
+  echo "  and never read (peak RSS from VmHWM); 16 teams write (each once every 2 s at most, trying every 5 ms)"
+  echo "  while 16 clients read a mission; 200 wrong logins come from one address, the right one from another."
   echo "- one-time code: one address guesses ten times a second for a simulated hour on the endpoint's clock."
   echo "- secrets: every play script runs with distinctive secret settings; stdout, stderr and the debug log file,"
   echo "  the process arguments and the local store's rows (except \"secret_code\"/\"secretcode\") are searched; the"

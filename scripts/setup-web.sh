@@ -25,6 +25,12 @@ SYSROOT="$CACHE/sysroot"
 # The flags every library is compiled with: the game links with threads (its database
 # workers), and wasm objects built without them cannot be linked into a threaded module.
 WEB_CFLAGS="-O2 -pthread"
+# C++ libraries that throw (OpenCV reports its errors as cv::Exception) are compiled with
+# the game's own exception model, read from cmake/Web.cmake so that the two cannot differ.
+WEB_EXCEPTIONS=$(sed -n 's/^add_compile_options(.*\(-f[a-z-]*exceptions\).*/\1/p' cmake/Web.cmake | head -1)
+# The tag tracker's OpenCV: at -O2/-Os its feature detection ran several times slower
+# than at -O3 with WebAssembly SIMD, which the intrinsics (CV_ENABLE_INTRINSICS) use.
+OPENCV_CFLAGS="$WEB_CFLAGS $WEB_EXCEPTIONS -O3 -msimd128"
 # emscripten's JavaScript passes load Debian's node modules (acorn); a node from another
 # repository does not look there by itself.
 export NODE_PATH="/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}"
@@ -40,7 +46,11 @@ PINS=(
   "libsdl2-mixer=2.6.2+dfsg-2 ef16e515917151751644bc9413383864527bbb58707803deb683e0c91b0aacc0"
   "benchmark=1.7.1-1 14113b4e003a69ed226525bdcb283c57082497dd1d581af72d84f50f1c1e59d5"
   "zbar=0.23.92-7+deb12u1 e49f0116d235cc50dcfafa1053292ccf8d0d75b21fa9b5afb00e3f0894d3d5e0"
+  "zlib=1:1.2.13.dfsg-1 3fa1e6b2fc525062aa88207dda52fed8e045373c809d362fe8a2bfbf7cf515a8"
+  "opencv=4.6.0+dfsg-12 66d014c59f65ed670ee05d5695e5c0a500fa7ce2539a32bfa15ef5a9da2a4ffd"
 )
+# A library with flags of its own is rebuilt when they change: its stamp names them.
+declare -A OWN_FLAGS=([opencv]="$OPENCV_CFLAGS")
 
 SUDO=""
 if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
@@ -102,14 +112,16 @@ fetch() {
   echo "$dir"
 }
 
-# emcmake_build NAME SOURCE_DIR CMAKE_ARGS...: configures, builds and installs into the sysroot.
+# emcmake_build NAME SOURCE_DIR CMAKE_ARGS...: configures, builds and installs into the sysroot
+# (compiled with $WEB_CFLAGS, or with the library's own flags from OWN_FLAGS).
 emcmake_build() {
   local name=$1 src=$2
+  local flags=${OWN_FLAGS[$name]:-$WEB_CFLAGS}
   shift 2
   rm -rf "$CACHE/build/$name"
   emcmake cmake -S "$src" -B "$CACHE/build/$name" -G Ninja -DCMAKE_BUILD_TYPE=Release \
     -DCMAKE_INSTALL_PREFIX="$SYSROOT" -DCMAKE_PREFIX_PATH="$SYSROOT" -DCMAKE_FIND_ROOT_PATH="$SYSROOT" \
-    -DBUILD_SHARED_LIBS=OFF -DCMAKE_C_FLAGS="$WEB_CFLAGS" -DCMAKE_CXX_FLAGS="$WEB_CFLAGS" "$@" >/dev/null
+    -DBUILD_SHARED_LIBS=OFF -DCMAKE_C_FLAGS="$flags" -DCMAKE_CXX_FLAGS="$flags" "$@" >/dev/null
   cmake --build "$CACHE/build/$name" -j "$JOBS" >/dev/null
   cmake --install "$CACHE/build/$name" >/dev/null
 }
@@ -202,6 +214,42 @@ CONFIG
   mkdir -p "$SYSROOT/include" && cp -r "$1/include/zbar.h" "$1/include/zbar" "$SYSROOT/include/"
 }
 
+build_zlib() {
+  # For OpenCV's core (compressed FileStorage). The source's configure probes the host;
+  # emscripten has unistd.h, which zconf.h must be told. Its names are prefixed (z_…,
+  # fixed in the installed zconf.h): FreeType's gzip module carries its own copy of
+  # zlib's inflate with the plain names, and one program links both (z_errmsg, which
+  # Z_PREFIX leaves, is renamed too).
+  local b="$CACHE/build/zlib"
+  rm -rf "$b" && mkdir -p "$b"
+  local objs=()
+  for f in adler32 compress crc32 deflate gzclose gzlib gzread gzwrite infback inffast inflate inftrees \
+           trees uncompr zutil; do
+    emcc $WEB_CFLAGS -DZ_HAVE_UNISTD_H -DZ_PREFIX -Dz_errmsg=z_z_errmsg -c "$1/$f.c" -o "$b/$f.o"
+    objs+=("$b/$f.o")
+  done
+  mkdir -p "$SYSROOT/lib" && rm -f "$SYSROOT/lib/libz.a"
+  emar rcs "$SYSROOT/lib/libz.a" "${objs[@]}"
+  mkdir -p "$SYSROOT/include" && cp "$1/zlib.h" "$SYSROOT/include/"
+  { echo "#define Z_PREFIX 1"; echo "#define Z_HAVE_UNISTD_H 1"; cat "$1/zconf.h"; } >"$SYSROOT/include/zconf.h"
+}
+
+build_opencv() {
+  # The modules the tag tracker uses, static, single-threaded, no image codecs (the
+  # game decodes the tag pictures itself) and no CPU dispatch: the SIMD paths are the
+  # WebAssembly ones. Every WITH_* option the source declares is turned off.
+  local off=()
+  for o in $(grep -ho 'OCV_OPTION(WITH_[A-Z0-9_]*' "$1/CMakeLists.txt" | sed 's/OCV_OPTION(//' | sort -u); do
+    off+=("-D$o=OFF")
+  done
+  emcmake_build opencv "$1" "${off[@]}" \
+    -DBUILD_LIST=core,imgproc,imgcodecs,features2d,flann,calib3d,video -DCV_ENABLE_INTRINSICS=ON \
+    -DCPU_BASELINE= -DCPU_DISPATCH= -DCV_TRACE=OFF -DBUILD_ZLIB=OFF -DZLIB_LIBRARY="$SYSROOT/lib/libz.a" \
+    -DZLIB_INCLUDE_DIR="$SYSROOT/include" -DBUILD_TESTS=OFF -DBUILD_PERF_TESTS=OFF -DBUILD_EXAMPLES=OFF \
+    -DBUILD_opencv_apps=OFF -DBUILD_DOCS=OFF -DBUILD_JAVA=OFF -DBUILD_opencv_python3=OFF -DBUILD_opencv_js=OFF \
+    -DOPENCV_GENERATE_PKGCONFIG=OFF -DINSTALL_CREATE_DISTRIB=OFF -DOPENCV_FORCE_3RDPARTY_BUILD=OFF
+}
+
 # Header-only libraries come from Debian's binary packages, copied so that the web build
 # never puts the host's /usr/include (with its glibc and OpenSSL headers) on its path.
 mkdir -p "$SYSROOT/include/stb" "$SYSROOT/include/nlohmann" "$SYSROOT/include/CLI"
@@ -214,6 +262,7 @@ for pin in "${PINS[@]}"; do
   read -r package sum <<<"$pin"
   name=${package%%=*} version=${package#*=}
   stamp="$CACHE/stamps/$name-$version"
+  if [ -n "${OWN_FLAGS[$name]:-}" ]; then stamp+="-$(echo "${OWN_FLAGS[$name]}" | sha256sum | cut -c1-8)"; fi
   [ -f "$stamp" ] && continue
   built=$((built + 1))
   echo "setup-web: building $name $version"

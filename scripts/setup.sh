@@ -15,7 +15,7 @@ PACKAGES=(
   ccache curl oathtool
   gpsd gpsd-clients libgps-dev
   libsdl2-dev libsdl2-ttf-dev libsdl2-mixer-dev libsdl2-image-dev libgles-dev libegl-dev libgl1-mesa-dri
-  fonts-nanum fontconfig libfontconfig-dev xvfb xauth
+  fonts-nanum fontconfig libfontconfig-dev xvfb xauth xdotool x11-xkb-utils
   chromium nodejs
 )
 

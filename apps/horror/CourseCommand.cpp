@@ -25,10 +25,14 @@
 #include <mutex>
 #include <sstream>
 
+#include <unistd.h>
+
 #include "DatabaseSetup.h"
+#include "FolderLock.h"
 #include "ResultsCommand.h"
 #include "course/CourseLint.h"
 #include "course/CourseSeed.h"
+#include "course/PictureAddress.h"
 #include "platform/core/BoundedJson.h"
 #include "course/RecordMap.h"
 
@@ -129,7 +133,7 @@ int printProblems(const std::vector<std::string>& problems) {
 int lintFile(const std::string& path, const Settings& settings) {
   auto file = readFile(path);
   if (!file) return 2;
-  CourseSeed::substitute(*file, settings.get("image_base_url"));  // as import and the seed do
+  CourseSeed::substitute(*file, PictureAddress::writeBase(settings));  // as import and the seed do
   auto problems = CourseLint::tree(asTree(*file));
   if (file->contains("course"))  // a single course carries no owner record
     std::erase_if(problems, [](const std::string& p) { return p.rfind("owner", 0) == 0; });
@@ -146,7 +150,7 @@ int importCourse(DatabaseBackend& db, const CourseOptions& o, const Settings& se
     return 2;
   }
   json in = *file;
-  CourseSeed::substitute(in, settings.get("image_base_url"));
+  CourseSeed::substitute(in, PictureAddress::writeBase(settings));
   const std::string code = in["secret_code"], key = in["package_key"];
   auto problems = CourseLint::tree(asTree(in));
   std::erase_if(problems, [](const std::string& p) { return p.rfind("owner", 0) == 0; });
@@ -190,6 +194,25 @@ int run(const CourseOptions& o, const std::string& command) {
         return 2;
       }
       std::cout << "new database " << file.string() << " (the sample owner record, no course yet)\n";
+    }
+  }
+  // A server running on the folder saves its own tree over whatever is written beside
+  // it: the folder is one program's at a time.
+  std::unique_ptr<FolderLock> lock;
+  if (!o.data.empty()) {
+    std::string held, error;
+    std::error_code ec;
+    std::filesystem::create_directories(o.data, ec);
+    lock = FolderLock::take(o.data, "horror course " + command + " (pid " + std::to_string(::getpid()) + ")", held, error);
+    if (!lock) {
+      if (!held.empty()) {
+        std::cerr << "horror course " << command << ": " << o.data << " is in use by " << held
+                  << "; while a server runs on it, reach its database with --db <its address> instead of --data"
+                  << " (with database_auth set to its token), or stop it first\n";
+      } else {
+        std::cerr << "horror course " << command << ": " << error << "\n";
+      }
+      return 2;
     }
   }
   OpenedDatabase db = open(o, settings);

@@ -1,8 +1,10 @@
 #include "DatabaseSetup.h"
 
 #include <filesystem>
+#include <iostream>
 
 #include "course/CourseSeed.h"
+#include "course/PictureAddress.h"
 #include "platform/backends/localdb/LocalDatabase.h"
 #include "platform/backends/rest/RestDatabase.h"
 
@@ -18,7 +20,7 @@ OpenedDatabase openLocalDatabase(const std::string& file, const Settings& settin
   options.file = file;
   if (!std::filesystem::exists(file)) {
     std::string seedError;
-    if (auto seed = CourseSeed::load(CourseSeed::defaultFile(), settings.get("image_base_url"), seedError)) {
+    if (auto seed = CourseSeed::load(CourseSeed::defaultFile(), PictureAddress::writeBase(settings), seedError)) {
       if (newSeed == NewDatabase::OwnerOnly)
         *seed = json{{"owner", seed->value("owner", json::object())}, {"secret_code", json::object()}};
       options.seed = std::move(*seed);
@@ -30,6 +32,7 @@ OpenedDatabase openLocalDatabase(const std::string& file, const Settings& settin
     out.error = e;
     return out;
   }
+  if (auto note = db->readOnly(); !note.empty()) std::cerr << note << "\n";
   out.backend = std::move(db);
   return out;
 }

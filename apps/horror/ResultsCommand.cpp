@@ -24,6 +24,8 @@ std::optional<json> readNode(DatabaseBackend& db, const std::vector<std::string>
   cv.wait(lock, [&] { return done; });
   if (!result.ok) {
     std::cerr << "read failed: " << result.error << "\n";
+    if (result.error.find("HTTP 401") != std::string::npos)
+      std::cerr << "the teams' reports are the operator's to read: set database_auth to the server's token\n";
     return std::nullopt;
   }
   return result.snapshot.value();

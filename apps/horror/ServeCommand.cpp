@@ -29,6 +29,7 @@
 #include "platform/core/DataFolder.h"
 
 #include "CommandLine.h"
+#include "FolderLock.h"
 #include "KeptSecret.h"
 #include "WebPage.h"
 
@@ -47,6 +48,7 @@
 #include <vector>
 
 #include "course/CourseSeed.h"
+#include "course/PictureAddress.h"
 #include "platform/services/Log.h"
 #include "platform/services/Settings.h"
 #include "platform/backends/otp/OtpEndpoint.h"
@@ -56,6 +58,7 @@
 #include "platform/backends/server/OperatorPage.h"
 #include "platform/backends/server/RequestLog.h"
 #include "platform/backends/server/ServerToken.h"
+#include "platform/backends/server/TeamWrites.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -87,6 +90,25 @@ std::string pathOf(const std::string& url) {
   return path;
 }
 
+constexpr std::size_t kMinTokenLength = 16;
+
+// A whole-number setting; false with `error` set when it is there but no number.
+bool settingNumber(const Settings& settings, const char* name, std::size_t& value, std::string& error) {
+  const std::string text = settings.get(name);
+  if (text.empty()) return true;
+  try {
+    std::size_t used = 0;
+    const unsigned long long v = std::stoull(text, &used);
+    if (used == text.size() && v > 0) {
+      value = static_cast<std::size_t>(v);
+      return true;
+    }
+  } catch (...) {
+  }
+  error = std::string("the setting ") + name + " is not a whole number above 0: " + text;
+  return false;
+}
+
 std::vector<std::string> splitList(const std::string& text) {
   std::vector<std::string> out;
   std::string item;
@@ -102,7 +124,7 @@ std::vector<std::string> splitList(const std::string& text) {
 // is written: readable by the owner only, flushed, then renamed into place.
 bool seedNewFile(const std::string& file, const Settings& settings, std::string& error) {
   if (std::filesystem::exists(file)) return true;
-  auto seed = CourseSeed::load(CourseSeed::defaultFile(), settings.get("image_base_url"), error);
+  auto seed = CourseSeed::load(CourseSeed::defaultFile(), PictureAddress::writeBase(settings), error);
   if (!seed) return false;
   return DatabaseTree::saveFile(file, *seed, error);
 }
@@ -181,7 +203,20 @@ int serve(const ServeOptions& o) {
     return 2;
   }
   const std::string file = dir + "/course-db.json";
-  std::string error;
+  std::string error, held;
+  auto folderLock = FolderLock::take(dir, "horror serve (pid " + std::to_string(::getpid()) + ", starting)", held, error);
+  if (!folderLock) {
+    std::cerr << "horror serve: " << (held.empty() ? error : dir + " is in use by " + held) << "\n";
+    return 2;
+  }
+  std::size_t maxFileBytes = DatabaseTree::kFileLimit, maxTeams = 500, teamBytes = 64u << 20;
+  for (auto [name, target] : {std::pair{"max_file_bytes", &maxFileBytes}, std::pair{"max_teams_per_course", &maxTeams},
+                              std::pair{"team_data_bytes", &teamBytes}}) {
+    if (!settingNumber(settings, name, *target, error)) {
+      std::cerr << "horror serve: " << error << "\n";
+      return 2;
+    }
+  }
   const bool fresh = !std::filesystem::exists(file, ec);
   if (!seedNewFile(file, settings, error))
     std::cerr << "no sample course: " << error << "\n";
@@ -204,6 +239,13 @@ int serve(const ServeOptions& o) {
   config.tlsCert = o.tlsCert;
   config.tlsKey = o.tlsKey;
   config.token = settings.get("server_token");
+  if (!config.token.empty() && config.token.size() < kMinTokenLength) {
+    std::cerr << "horror serve: server_token is shorter than " << kMinTokenLength
+              << " characters, short enough to be guessed; choose a longer one (or leave it unset: on a venue "
+                 "address the server then makes one of 64)\n";
+    return 2;
+  }
+  config.maxFileBytes = maxFileBytes;
   bool madeToken = false;
   if (config.token.empty() && !ServerToken::isLoopback(o.bind)) {
     auto token = venueToken(dir + "/server-token", madeToken, error);
@@ -234,6 +276,8 @@ int serve(const ServeOptions& o) {
   };
   OperatorPage operatorPage(pageConfig);
   config.routes.push_back(operatorPage.route());
+  TeamWrites teamWrites({.maxTeamsPerCourse = maxTeams, .budgetBytes = teamBytes});
+  config.routes.push_back(teamWrites.route());
   config.staticFolder = o.staticDir.empty() ? (DataFolder::get().data() / "www").string() : o.staticDir;
   RequestLog requestLog({.file = dir + "/requests.log"});
   if (!requestLog.error().empty()) std::cerr << "horror serve: no request log: " << requestLog.error() << "\n";
@@ -241,6 +285,11 @@ int serve(const ServeOptions& o) {
   config.warn = [](std::string_view line) { std::cerr << line << "\n"; };
   CourseServer server(config);
   database = &server;
+  if (!server.load(error)) {
+    std::cerr << "horror serve: " << error << "\n";
+    return 2;
+  }
+  teamWrites.attach(server);
   if (!server.start(error)) {
     std::cerr << "horror serve: " << error << "\n";
     return 2;
@@ -252,6 +301,8 @@ int serve(const ServeOptions& o) {
                           std::string(config.tokenMode == CourseServer::TokenMode::ReadsAndWrites ? " and reads)"
                                                                                                   : ")"))
             << made << (pageNote.empty() ? "; the web page at /" : "; " + pageNote) << std::endl;
+  folderLock->describe("horror serve (pid " + std::to_string(::getpid()) + ", " + (o.tlsCert.empty() ? "http" : "https") +
+                       "://" + o.bind + ":" + std::to_string(server.port()) + "/)");
   if (madeToken)
     std::cout << "writes need a token, made for this server and kept in " << dir
               << "/server-token (readable by you only);\n"

@@ -1,16 +1,23 @@
 // horror tags make  [--out DIR]                     the tag pictures (PNG, 512 px), as committed
 // horror tags print [--out DIR] [--width-mm W] [--qr] printable pages: A4 portrait at 300 dpi,
 //                                                   one tag per page, W mm wide (default 150)
+// horror tags check PICTURE... [--annotate]          what the camera would recognise in photos
+//                                                   of the printed sheets (exit 1 when a picture
+//                                                   shows nothing recognised or cannot be read)
 #include "TagsCommand.h"
 
 #include <CLI/CLI.hpp>
+#include <algorithm>
 #include <filesystem>
 #include <iostream>
+#include <opencv2/core/utility.hpp>
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
+#include "platform/backends/opencv/QrGridReader.h"
 #include "platform/backends/opencv/QrScanner.h"
 #include "platform/backends/opencv/TagArt.h"
+#include "platform/backends/opencv/TargetDetector.h"
 
 namespace horror {
 
@@ -46,6 +53,75 @@ bool write(const std::filesystem::path& file, const cv::Mat& img) {
   return true;
 }
 
+// The camera system hands the tracker and the scanner frames at most this wide.
+constexpr int kCameraWidth = 640;
+
+void outline(cv::Mat& img, const std::vector<cv::Point2f>& corners, double scale, const cv::Scalar& colour,
+             const std::string& label) {
+  std::vector<cv::Point> pts;
+  for (cv::Point2f p : corners) pts.emplace_back(cv::Point2d(p) * scale);
+  const int thick = std::max(2, img.cols / 300);
+  cv::polylines(img, pts, true, colour, thick, cv::LINE_AA);
+  cv::putText(img, label, pts[0] + cv::Point(0, -2 * thick), cv::FONT_HERSHEY_SIMPLEX, thick / 2.5, colour, thick,
+              cv::LINE_AA);
+}
+
+// One picture: the tags the detector finds and the QR texts the scanner reads in it,
+// at the camera's frame size; false when it cannot be read or nothing is recognised.
+bool check(const std::string& file, const TargetDetector& detector, const std::vector<TargetModel>& targets,
+           bool annotate) {
+  cv::Mat picture = cv::imread(file, cv::IMREAD_COLOR);
+  if (picture.empty()) {
+    std::cout << file << ": not a picture that can be read (PNG or JPEG)\n";
+    return false;
+  }
+  cv::Mat gray;
+  cv::cvtColor(picture, gray, cv::COLOR_BGR2GRAY);
+  const double scale = gray.cols > kCameraWidth ? static_cast<double>(gray.cols) / kCameraWidth : 1.0;
+  if (scale > 1) cv::resize(gray, gray, cv::Size(kCameraWidth, static_cast<int>(gray.rows / scale)), 0, 0, cv::INTER_AREA);
+  cv::Mat drawn = annotate ? picture.clone() : cv::Mat();
+  std::cout << file << " (" << picture.cols << " x " << picture.rows << ", read at " << gray.cols << " x " << gray.rows
+            << "):\n";
+  bool any = false;
+  const FrameFeatures features = detector.features(gray);
+  for (const TargetModel& t : targets) {
+    auto d = detector.detect(features, t);
+    if (!d) continue;
+    any = true;
+    std::cout << "  tag " << t.name << ": recognised (" << d->inliers << " matching points, "
+              << detector.options().minInliers << " needed)\n";
+    if (annotate) outline(drawn, d->corners, scale, cv::Scalar(0, 200, 0), t.name);
+  }
+  QrScanner qr;
+  qr.setBudget(0);  // the photo's verdict, not this machine's speed
+  const auto texts = qr.decode(gray);
+  const auto located = qr.locate(gray);
+  for (const std::string& text : texts) {
+    any = true;
+    const bool firstLook = std::any_of(located.begin(), located.end(), [&](const auto& l) { return l.text == text; });
+    std::cout << "  QR \"" << text << "\": recognised" << (firstLook ? "" : " (only on a second look: print it larger or light it better)") << "\n";
+  }
+  if (annotate) {
+    for (const auto& l : located) outline(drawn, l.corners, scale, cv::Scalar(0, 120, 255), "QR " + l.text);
+    // Where no reader placed the code, its finder squares show what the camera saw.
+    if (located.empty())
+      for (const auto& f : QrGridReader().finders(gray)) {
+        std::vector<cv::Point2f> c(f.corners.begin(), f.corners.end());
+        outline(drawn, c, scale, cv::Scalar(0, 0, 255), "");
+      }
+  }
+  if (!any) std::cout << "  nothing recognised: no tag and no QR code would be seen in this picture\n";
+  if (annotate) {
+    const std::filesystem::path p(file);
+    const std::filesystem::path copy = p.parent_path() / (p.stem().string() + ".checked.png");
+    if (!cv::imwrite(copy.string(), drawn))
+      std::cout << "  " << copy.string() << ": cannot be written\n";
+    else
+      std::cout << "  outlines drawn into " << copy.string() << "\n";
+  }
+  return any;
+}
+
 }  // namespace
 
 void addTagsCommand(CLI::App& app) {
@@ -74,6 +150,20 @@ void addTagsCommand(CLI::App& app) {
                        page(makeQrPicture(tagName(i), 1024), widthMm, "QR " + tagName(i))))
         throw CLI::RuntimeError(1);
     }
+  });
+  static std::vector<std::string> pictures;
+  static bool annotate = false;
+  auto* checkCmd = tags->add_subcommand("check", "Say what the camera would recognise in photos of the printed tags and QR codes");
+  checkCmd->add_option("PICTURE", pictures, "Photos (PNG or JPEG) of printed sheets")->required();
+  checkCmd->add_flag("--annotate", annotate, "Write a copy of each picture with the outlines found drawn (NAME.checked.png)");
+  checkCmd->callback([] {
+    cv::setNumThreads(1);
+    TargetDetector detector;
+    std::vector<TargetModel> targets;
+    for (int i = 0; i < kTagCount; ++i) targets.push_back(detector.makeTarget(tagName(i), makeTagPicture(i), 0.15));
+    bool all = true;
+    for (const std::string& file : pictures) all = check(file, detector, targets, annotate) && all;
+    if (!all) throw CLI::RuntimeError(1);
   });
 }
 

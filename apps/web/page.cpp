@@ -21,6 +21,7 @@
 #include <string>
 
 #include "Host.h"
+#include "course/PictureAddress.h"
 #include "platform/backends/sdl/SdlWindow.h"
 #include "platform/backends/web/BrowserCamera.h"
 #include "platform/backends/web/BrowserSensors.h"
@@ -100,6 +101,12 @@ EM_JS(void, jsMainStarted, (), {
   Module.horrorMainMs = performance.now();
 });
 
+EM_JS(char*, jsPageOrigin, (), {
+  const n = lengthBytesUTF8(location.origin) + 1, p = _malloc(n);
+  stringToUTF8(location.origin, p, n);
+  return p;
+});
+
 EM_JS(int, jsOnLoopback, (), {
   return ["127.0.0.1", "localhost", "[::1]"].includes(location.hostname) ? 1 : 0;
 });
@@ -154,14 +161,15 @@ void frame() {
   }
 }
 
-// The web addresses of pictures anywhere in a course node (spell and place pictures).
-void findPictures(const json& value, json& out) {
+// The web addresses of pictures anywhere in a course node (spell and place pictures),
+// as the game will fetch them.
+void findPictures(const json& value, const Settings& settings, json& out) {
   if (value.is_object() || value.is_array()) {
-    for (const json& v : value) findPictures(v, out);
+    for (const json& v : value) findPictures(v, settings, out);
     return;
   }
   if (!value.is_string()) return;
-  const std::string& s = value.get_ref<const std::string&>();
+  const std::string s = PictureAddress::resolve(settings, value.get_ref<const std::string&>());
   if (s.rfind("http://", 0) != 0 && s.rfind("https://", 0) != 0) return;
   std::string lower = s.substr(0, s.find_first_of("?#"));
   for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -174,6 +182,13 @@ void findPictures(const json& value, json& out) {
 
 std::string setting(const char* name) {
   char* p = jsPageSetting(name);
+  std::string s = p;
+  free(p);
+  return s;
+}
+
+std::string pageOrigin() {
+  char* p = jsPageOrigin();
   std::string s = p;
   free(p);
   return s;
@@ -199,6 +214,8 @@ int main() {
     std::ofstream settings(kSettingsFile);
     const std::string db = setting("database");
     if (db != "local") settings << "database_url = " << db << "\n";
+    // A course kept in the browser takes its sample pictures from the page's server.
+    else settings << "image_base_url = " << pageOrigin() << "/\n";
     settings << "local_db_path = " << kStoreDir << "/course-db.json\n";
   }
   HostOptions o;
@@ -223,7 +240,7 @@ int main() {
   // now, so that the missions show them without a network later.
   o.onKeptRead = [](const std::vector<std::string>&, const json& value) {
     json urls = json::array();
-    findPictures(value, urls);
+    if (page.host) findPictures(value, page.host->engine().settings(), urls);
     if (!urls.empty()) jsKeepPictures(urls.dump().c_str());
   };
   // Play-script lines can set anything (the master key among them): a test's tool on

@@ -66,7 +66,12 @@ std::optional<std::string> MissionRecord::read(int mission, const RecordMap& map
 }
 
 namespace {
-bool isWebAddress(const std::string& text) { return text.rfind("http://", 0) == 0 || text.rfind("https://", 0) == 0; }
+// A web address, or one from the root of the server the course came from ("/velto/…"),
+// which the phone resolves against the address it reached the course at.
+bool isWebAddress(const std::string& text) {
+  return text.rfind("http://", 0) == 0 || text.rfind("https://", 0) == 0 ||
+         (text.size() > 1 && text[0] == '/' && text[1] != '/');
+}
 
 // The tags and the mission scenes of the standard assignment are the only ones the game has.
 bool isKnown(const std::string& value, const char* SampleCourse::Assignment::*member) {
@@ -128,7 +133,7 @@ std::vector<std::string> MissionRecord::problems(int mission, const RecordMap& m
       pictures.emplace_back(key, true);
   for (auto& [key, noneAllowed] : pictures)
     if (auto v = map.text(key); v && !isWebAddress(*v) && !(noneAllowed && *v == kNoPicture))
-      out.push_back(key + ": not an http:// or https:// address" + (noneAllowed ? " or \"null\"" : "") + ": \"" + *v + "\"");
+      out.push_back(key + ": not an http://, https:// or /… address" + (noneAllowed ? " or \"null\"" : "") + ": \"" + *v + "\"");
   if (mission == 2)
     if (auto v = map.text("spell01_answer2"); v && v->empty()) out.push_back("spell01_answer2: empty; no typed answer matches it");
   return out;

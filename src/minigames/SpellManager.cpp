@@ -1,5 +1,6 @@
 #include "minigames/SpellManager.h"
 
+#include "course/PictureAddress.h"
 #include "minigames/InputFieldAnserChecker.h"
 #include "minigames/TypedText.h"
 #include "platform/core/Engine.h"
@@ -44,8 +45,9 @@ void SpellManager::fill(const ComponentRef<Text>& label, const std::string& valu
   if (label) label->text = fillPlaceholder(label->text, value);
 }
 
-void SpellManager::download(const ComponentRef<Image>& image, const std::string& url) {
+void SpellManager::download(const ComponentRef<Image>& image, const std::string& address) {
   if (!image || !engine().service<HttpClient>()) return;
+  const std::string url = PictureAddress::resolve(engine().settings(), address);
   // Course addresses are outside input: only web addresses are fetched.
   if (!webAddress(url)) {
     engine().log().write("SpellManager: not a web address, picture unchanged: " + url);

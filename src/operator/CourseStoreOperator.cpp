@@ -13,6 +13,7 @@
 
 #include "course/CourseStore.h"
 #include "course/CodeIndex.h"
+#include "course/PictureAddress.h"
 #include "operator/CourseWrites.h"
 #include "operator/WriteBatch.h"
 #include "platform/core/Engine.h"
@@ -58,7 +59,7 @@ void CourseStore::AdminInput() {
     return;
   }
   CourseWrites::identity(list, K, root.push().key(), CourseWrites::kSampleVenue);
-  const std::string imageBase = engine().settings().get("image_base_url");
+  const std::string imageBase = PictureAddress::writeBase(engine().settings());
   for (int m = 1; m <= 5; ++m) CourseWrites::mission(list, K, m, CourseWrites::sampleMission(m, imageBase));
   WriteBatch::issue(root, list, engine().logPtr(), "sample course write");
 }

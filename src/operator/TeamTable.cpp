@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <ctime>
+#include <regex>
+#include <string_view>
 
 #include "progress/TeamRun.h"
 
@@ -29,7 +31,18 @@ std::string numberText(double v) {
   return json(v).dump();
 }
 
-std::string csvField(const std::string& v) {
+// A number as a spreadsheet reads one: an optional minus, digits, an optional fraction.
+bool isPlainNumber(const std::string& v) {
+  static const std::regex number(R"(-?[0-9]+(\.[0-9]+)?)");
+  return std::regex_match(v, number);
+}
+
+std::string csvField(std::string v) {
+  // A cell that a spreadsheet would take for a formula (a team's name is the team's
+  // own text) is made inert with a leading apostrophe, as spreadsheets expect; a
+  // score below zero stays a number, and one character alone is no formula.
+  if (v.size() > 1 && std::string_view("=+-@\t\r").find(v[0]) != std::string_view::npos && !isPlainNumber(v))
+    v.insert(0, 1, '\'');
   if (v.find_first_of("\",\r\n") == std::string::npos) return v;
   std::string out = "\"";
   for (char c : v) out += c == '"' ? std::string("\"\"") : std::string(1, c);

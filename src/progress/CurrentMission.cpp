@@ -1,5 +1,6 @@
 #include "progress/CurrentMission.h"
 
+#include "course/PictureAddress.h"
 #include "platform/core/Engine.h"
 #include "platform/services/Http.h"
 #include "platform/components/flowchart/Flowchart.h"
@@ -65,7 +66,7 @@ void CurrentMission::onStart() {
       }
       Asset start =
           static_cast<std::size_t>(slot) < SceneSprites.size() ? SceneSprites[static_cast<std::size_t>(slot)] : Asset{};
-      startRoutine(DownloadPicture(http, SceneImage, start, slotPictureUrl(slot)));
+      startRoutine(DownloadPicture(http, SceneImage, start, PictureAddress::resolve(engine().settings(), slotPictureUrl(slot))));
       break;
     }
   }

@@ -7,6 +7,7 @@
 #include "platform/core/Engine.h"
 #include "platform/core/Registry.h"
 #include "platform/services/Database.h"
+#include "platform/services/TeamReport.h"
 #include "progress/GameManager.h"
 #include "progress/OperatorNotice.h"
 #include "progress/SaveManager.h"
@@ -115,6 +116,7 @@ json TeamReporter::buildNode() const {
   std::string order;
   for (int i = 0; i < SaveManager::kStages; ++i)
     order += (i ? "," : "") + std::to_string(sm->stages[static_cast<std::size_t>(i)]);
+  // The fields and their ranges: TeamReport.h (the server refuses any other).
   json node = {{"name", teamName()},
                {"stage", std::clamp(sm->currentStage, 0, SaveManager::kStages)},
                {"order", order},
@@ -178,6 +180,13 @@ void TeamReporter::report(const std::string& key) {
   Database* db = engine().service<Database>();
   if (!db) return;
   std::string teamId = store.getString("teamId");
+  std::string secret = store.getString(kSecretKey);
+  if (!TeamReport::isSecret(secret)) {
+    // Made once, with the team id or before its first report: the server takes the
+    // first report's secret as the team's, and refuses reports without it from then on.
+    secret = TeamReport::makeSecret();
+    store.setString(kSecretKey, secret);
+  }
   if (teamId.empty()) {
     teamId = db->backend().pushKey();
     store.setString("teamId", teamId);
@@ -191,7 +200,7 @@ void TeamReporter::report(const std::string& key) {
   sent_ = node_;
   lastWriteAt_ = now;
   ++writes;
-  db->root().child("teams").child(key).child(teamId).set(std::move(out), [shared = shared_](const DbWrite& w) {
+  db->root().child(TeamReport::kTeamsFolder).child(key).child(teamId).setAs(std::move(out), secret, [shared = shared_](const DbWrite& w) {
     std::lock_guard lock(shared->mutex);
     if (w.ok) {
       shared->writeSucceeded = true;

@@ -5,13 +5,15 @@
 // (docs/operator.md) is written whenever its content changed, at most once every
 // `kWriteInterval` seconds of game time; writes are never awaited. A failed write is
 // logged once (until one succeeds again) and the node is written again at the next
-// interval. The node holds no code and no secret.
+// interval. The node holds no code and no secret; each write carries the team's write
+// secret (local "teamSecret", made at the first report) so that only this phone may
+// rewrite its node (docs/operator.md).
 //
 // Every `kNoticeInterval` seconds it reads notices/<package key>; a message whose id
 // differs from the local "noticeSeen" is shown once through `notice`.
 //
 // Local keys (new, beside the run's own): "teamId" (a push key made when a course
-// first opens), "teamName" (the name the team gave, empty for the default "팀 N"),
+// first opens), "teamSecret" (the write secret, 64 hex digits), "teamName" (the name the team gave, empty for the default "팀 N"),
 // "teamRun" (TeamRun), "noticeSeen" (the id of the last message shown).
 #pragma once
 
@@ -24,6 +26,7 @@
 #include "navigation/FixWatch.h"
 #include "platform/core/Component.h"
 #include "platform/core/Handle.h"
+#include "platform/services/TeamReport.h"
 #include "progress/TeamRun.h"
 
 namespace horror {
@@ -35,7 +38,8 @@ class TeamReporter : public Component {
   static TeamReporter* instance;
   static constexpr double kWriteInterval = 10;   // seconds between two writes, at least
   static constexpr double kNoticeInterval = 5;   // seconds between two reads of the messages
-  static constexpr std::size_t kNameBytes = 60;  // a team name's longest form, UTF-8
+  static constexpr std::size_t kNameBytes = TeamReport::kNameBytes;  // a team name's longest form, UTF-8
+  static constexpr const char* kSecretKey = "teamSecret";
 
   ComponentRef<OperatorNotice> notice;
   int writes = 0;  // team node writes issued so far (a count for tests and the log)

@@ -73,9 +73,14 @@ async function main() {
   const anonymousRead = await fetch(base + '/operator/db/teams/' + course + '.json');
   check(anonymousRead.status === 401, 'without a session: no data (' + anonymousRead.status + ')');
 
-  // A team node that is not a report: skipped on the page with one line.
-  const put = await fetch(base + '/teams/' + course + '/broken-node.json', { method: 'PUT', body: JSON.stringify({ name: 5 }) });
+  // A team node that is not a report (the operator's token writes what a phone may not):
+  // skipped on the page with one line. A phone's report without its team's secret is refused.
+  const anonymousPut = await fetch(base + '/teams/' + course + '/broken-node.json', { method: 'PUT', body: JSON.stringify({ name: 5 }) });
+  check(anonymousPut.status === 400, 'a malformed anonymous team report refused (' + anonymousPut.status + ')');
+  const put = await fetch(base + '/teams/' + course + '/broken-node.json?auth=' + token, { method: 'PUT', body: JSON.stringify({ name: 5 }) });
   check(put.ok, 'a malformed team node stored');
+  const anonymousTeams = await fetch(base + '/teams/' + course + '.json');
+  check(anonymousTeams.status === 401, 'the teams are the operator\'s to read (' + anonymousTeams.status + ')');
 
   browser = await puppeteer.launch({
     executablePath: process.env.CHROMIUM || '/usr/bin/chromium',
@@ -131,7 +136,7 @@ async function main() {
   let messageSent = false;
   const deadline = Date.now() + 150000;
   while (Date.now() < deadline && teams.some((t) => t.exitCode === null)) {
-    const db = (await (await fetch(base + '/teams/' + course + '.json')).json()) || {};
+    const db = (await (await fetch(base + '/teams/' + course + '.json?auth=' + token)).json()) || {};
     const now = Date.now();
     for (const [id, node] of Object.entries(db)) {
       if (id === 'broken-node') continue;
@@ -183,11 +188,13 @@ async function main() {
 
   // Everything is in: the table, its CSV export and the command's CSV agree, once the
   // page has read the last reports (its next round, however slow the machine).
-  const cli = execFileSync(bin, ['course', '--db', base, 'results', '--course', course, '--csv'], { encoding: 'utf8' });
+  const cli = execFileSync(bin, ['course', '--db', base, 'results', '--course', course, '--csv'],
+                           { encoding: 'utf8', env: { ...process.env, HORROR_DATABASE_AUTH: token } });
   const pageCsv = () => page.evaluate(() => operatorExport.csv());
   for (const end = Date.now() + 60000; (await pageCsv()) !== cli && Date.now() < end;) await sleep(250);
   const table = await page.$$eval('#teams tr', (rows) => rows.map((r) => Array.from(r.cells, (c) => c.textContent)));
-  const csvOf = (rows) => rows.map((r) => r.map((v) => (/[",\r\n]/.test(v) ? '"' + v.replace(/"/g, '""') + '"' : v)).join(',')).join('\r\n') + '\r\n';
+  const inert = (v) => (v.length > 1 && /^[=+\-@\t\r]/.test(v) && !/^-?[0-9]+(\.[0-9]+)?$/.test(v) ? "'" + v : v);
+  const csvOf = (rows) => rows.map((r) => r.map((v) => inert(v)).map((v) => (/[",\r\n]/.test(v) ? '"' + v.replace(/"/g, '""') + '"' : v)).join(',')).join('\r\n') + '\r\n';
   await page.evaluate(() => {
     const original = URL.createObjectURL;
     URL.createObjectURL = (blob) => { window.__exported = blob; return original(blob); };

@@ -325,7 +325,7 @@ TEST_F(CourseDownloadTest, SampleWritersWriteTheOwnerAndTheChosenCourse) {
   course().AdminInput();
   db->drain();
   json written = db->tree()["pacakge"]["pk2"];
-  json want = SampleCourse::course(engine->settings().get("image_base_url"), written["onwwner_id"], false);
+  json want = SampleCourse::course("/", written["onwwner_id"], false);  // no image base set
   EXPECT_EQ(written, want);  // no picture flags: a course that never had them stays undownloadable
   EXPECT_EQ(written["onwwner_id"].get<std::string>().size(), 20u);
 }

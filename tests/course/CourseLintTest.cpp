@@ -67,14 +67,17 @@ TEST(CourseLintTest, ValuesTheGameCannotUseAreReported) {
       {"Mission 5", "point5", "0", nullptr},
       {"Mission 5", "point5", "1.5", "point5: not a whole number: \"1.5\""},
       {"Mission 2", "spell01_image_on_board2", "ftp://img.test/b.png",
-       "spell01_image_on_board2: not an http:// or https:// address or \"null\": \"ftp://img.test/b.png\""},
+       "spell01_image_on_board2: not an http://, https:// or /… address or \"null\": \"ftp://img.test/b.png\""},
       {"Mission 2", "spell03_image_loc2", "null", nullptr},  // what the form writes for no picture
       {"Mission 2", "spell01_Image_loc2", "null", nullptr},
       {"Mission 2", "spell03_image_loc2", "NULL",
-       "spell03_image_loc2: not an http:// or https:// address or \"null\": \"NULL\""},
+       "spell03_image_loc2: not an http://, https:// or /… address or \"null\": \"NULL\""},
       {"Mission 2", "spell01_image_on_board2", "",
-       "spell01_image_on_board2: not an http:// or https:// address or \"null\": \"\""},
+       "spell01_image_on_board2: not an http://, https:// or /… address or \"null\": \"\""},
       {"Mission 2", "spell02_image_loc2", "https://img.test/c.png", nullptr},
+      {"Mission 2", "spell02_image_loc2", "/velto/image/c.png", nullptr},  // from the course's own server
+      {"Mission 2", "spell02_image_loc2", "//img.test/c.png",
+       "spell02_image_loc2: not an http://, https:// or /… address or \"null\": \"//img.test/c.png\""},
       {"Mission 2", "spell01_answer2", "", "spell01_answer2: empty; no typed answer matches it"},
       {"Mission 2", "spell01_answer2", "Bench", nullptr},  // matched in any case by the game
       {"Mission 1", "loc_Image1", "null", nullptr},        // isImage1 is "false": the picture is not used
@@ -97,7 +100,7 @@ TEST(CourseLintTest, ValuesTheGameCannotUseAreReported) {
     t["pacakge"]["pk"]["set"]["Mission 1"]["isImage1"] = flag;
     t["pacakge"]["pk"]["set"]["Mission 1"]["loc_Image1"] = "null";
     EXPECT_EQ(CourseLint::tree(t),
-              std::vector<std::string>{"pacakge/pk/set/Mission 1/loc_Image1: not an http:// or https:// address: \"null\""})
+              std::vector<std::string>{"pacakge/pk/set/Mission 1/loc_Image1: not an http://, https:// or /… address: \"null\""})
         << flag;
   }
   for (const char* flag : {"false", "yes", " true"}) {

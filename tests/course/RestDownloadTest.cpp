@@ -44,7 +44,8 @@ TEST_F(RestDownloadTest, SampleCourseDownloadsAndUnknownCodesFail) {
     if (c.found) {
       EXPECT_EQ(course().codeLocation, "tarem_in");
       EXPECT_EQ(SaveManager::instance->point2, 300);
-      EXPECT_EQ(SaveManager::instance->locImage3, "http://127.0.0.1:8377/" + std::string(SampleCourse::kPictureB));
+      // A server given no image base writes its pictures from its root (PictureAddress).
+      EXPECT_EQ(SaveManager::instance->locImage3, "/" + std::string(SampleCourse::kPictureB));
       EXPECT_EQ(store->getString("secret_code"), "tarem37");
     } else {
       EXPECT_EQ(field().text, "") << c.typed;

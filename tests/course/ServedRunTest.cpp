@@ -50,7 +50,7 @@ class ServedRunTest : public ::testing::TestWithParam<ServedScript> {
   void TearDown() override { std::filesystem::remove_all(dir_); }
 
   std::filesystem::path dir_;
-  std::string token_ = "served-run-" + std::to_string(getpid());
+  std::string token_ = "served-run-token-" + std::to_string(getpid());
   static inline int counter_ = 0;
 };
 
@@ -94,7 +94,7 @@ TEST(ServedRun, TheDownloadReadsTheCodesEntry) {
   const fs::path dir = fs::temp_directory_path() / ("horror-served-entry-" + std::to_string(getpid()));
   fs::remove_all(dir);
   fs::create_directories(dir);
-  std::ofstream(dir / "server.settings") << "server_token = served-entry\n";
+  std::ofstream(dir / "server.settings") << "server_token = served-entry-token\n";
   std::string lines;
   {
     ServeProcess server(dir / "db", (dir / "server.settings").string(), (dir / "serve.log").string());
@@ -111,6 +111,50 @@ TEST(ServedRun, TheDownloadReadsTheCodesEntry) {
   text << in.rdbuf();
   EXPECT_NE(text.str().find("GET /secret_code/***.json 200"), std::string::npos) << text.str();
   fs::remove_all(dir);
+}
+
+// The sample course's pictures come from the server the phone reached, whatever its
+// address and port, when the server was given no image base: the phone here knows it
+// as 127.0.0.2 on a port of its own. A server given one writes it into the course, and
+// the phone fetches the pictures there (here an address where nothing answers).
+TEST(ServedRun, ThePicturesComeFromTheServerThePhoneReached) {
+  struct Case {
+    const char* name;
+    std::string imageBase;  // the server's setting; empty: none
+    bool servedHere;
+  };
+  for (const Case& c : {Case{"no image base", "", true}, Case{"the operator's", "http://127.0.0.1:1/", false}}) {
+    const fs::path dir = fs::temp_directory_path() / ("horror-served-pictures-" + std::to_string(getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    {
+      std::ofstream settings(dir / "server.settings");
+      if (!c.imageBase.empty()) settings << "image_base_url = " << c.imageBase << "\n";
+    }
+    std::string lines, seeded;
+    {
+      ServeProcess server(dir / "db", (dir / "server.settings").string(), (dir / "serve.log").string(),
+                          {"--bind", "127.0.0.2"});
+      ASSERT_GT(server.port(), 0) << c.name;
+      std::ofstream(dir / "phone.settings") << "database_url = http://127.0.0.2:" << server.port() << "/\n";
+      ProcessResult play = runHorror({"play", "--headless", "--script",
+                                      std::string(HORROR_TEST_DIR) + "/e2e/game/mission_spell.script", "--settings",
+                                      (dir / "phone.settings").string(), "--scenes", std::string(HORROR_TEST_DIR) + "/../scenes"});
+      EXPECT_EQ(play.exitCode, 0) << c.name << "\n" << play.output;
+      std::stringstream db;
+      db << std::ifstream(dir / "db" / "course-db.json").rdbuf();
+      seeded = db.str();
+    }
+    std::stringstream text;
+    text << std::ifstream(dir / "db" / "requests.log").rdbuf();
+    lines = text.str();
+    const std::string written = (c.imageBase.empty() ? "/" : c.imageBase) + "velto/image/img_loc_tarem_in_admin_a.png";
+    EXPECT_NE(seeded.find("\"" + written + "\""), std::string::npos) << c.name << "\n" << seeded;
+    for (const char* picture : {"GET /velto/image/img_loc_tarem_in_admin_a.png 200",
+                                "GET /velto/image/img_loc_tarem_in_admin_b.png 200"})
+      EXPECT_EQ(lines.find(picture) != std::string::npos, c.servedHere) << c.name << ": " << picture << "\n" << lines;
+    fs::remove_all(dir);
+  }
 }
 
 }  // namespace

@@ -42,7 +42,7 @@ class AuthorOnServerTest : public ::testing::Test {
   }
 
   std::filesystem::path dir_;
-  std::string token_ = "author-test-" + std::to_string(getpid());
+  std::string token_ = "author-test-token-" + std::to_string(getpid());
   std::unique_ptr<ServeProcess> server_;
 };
 

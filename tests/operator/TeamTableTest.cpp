@@ -46,5 +46,27 @@ TEST(TeamTable, CsvQuotesWhatWouldBreakAField) {
   EXPECT_TRUE(TeamTable::parse(json("not a node")).rows.empty());
 }
 
+// A team's name is the team's own text: a cell a spreadsheet would run as a formula
+// starts with an apostrophe; a score below zero and a lone "-" stay as they are.
+TEST(TeamTable, CsvCellsASpreadsheetWouldRunAreInert) {
+  const struct {
+    std::string name, cell;
+  } cases[] = {
+      {"=HYPERLINK(\"http://x\",\"y\")", "\"'=HYPERLINK(\"\"http://x\"\",\"\"y\"\")\""},
+      {"+1+1", "'+1+1"},
+      {"-1+cmd", "'-1+cmd"},
+      {"@SUM(A1)", "'@SUM(A1)"},
+      {"\t=1", "'\t=1"},
+      {"-", "-"},
+      {"유령 = 팀", "유령 = 팀"},
+  };
+  for (const auto& c : cases) {
+    auto csv = TeamTable::parse({{"x", team(c.name, 1, -20, 0, 0)}}).csv();
+    const std::string row = csv.substr(csv.find("\r\n") + 2);
+    EXPECT_EQ(row.substr(0, row.find(",x,")), "1," + c.cell) << c.name;
+    EXPECT_NE(row.find(",x,1/5,-20,"), std::string::npos) << row;
+  }
+}
+
 }  // namespace
 }  // namespace horror::test

@@ -119,8 +119,16 @@ TEST(TeamReports, AWholeRunWritesOnlyChangesAndAtMostOncePerTenSeconds) {
     points += x["points"].get<int>();
   }
   EXPECT_EQ(points, 700);
-  // Nothing secret goes out: neither the code nor the master key.
-  for (auto& w : writes) EXPECT_EQ(w.dump().find("tarem37"), std::string::npos);
+  // Nothing secret goes out: neither the code nor the master key. Each report is of the
+  // form the course server takes, and carries the team's write secret beside it.
+  const std::string secret = h.e->store().getString(TeamReporter::kSecretKey);
+  EXPECT_TRUE(TeamReport::isSecret(secret));
+  for (auto& w : writes) {
+    EXPECT_EQ(w.dump().find("tarem37"), std::string::npos);
+    EXPECT_EQ(w.dump().find(secret), std::string::npos);
+    EXPECT_EQ(TeamReport::check(w, 700), std::nullopt) << w.dump();
+  }
+  EXPECT_EQ(h.db->secrets(), std::vector<std::string>(writes.size(), secret));
 }
 
 TEST(TeamReports, RefusedWritesAreLoggedOnceRetriedAndNeverStopPlay) {

@@ -61,6 +61,7 @@ void runLoad(int clients, double seconds) {
   // Load, not abuse: every client shares 127.0.0.1, so the wrong-code throttle is opened wide.
   OtpEndpointOptions wide;
   wide.maxWrongPerWindow = 1 << 30;
+  wide.maxWrongPerVenuePerWindow = 1 << 30;
   OtpEndpoint otp(venueSecrets(), log, wide);
   httplib::Server otpHttp;
   otp.mount(otpHttp);

@@ -55,6 +55,20 @@ class FakeDatabase : public DatabaseBackend {
     });
   }
 
+  // Records the writer's secret of each such write (secrets()), then writes.
+  void writeAs(const std::vector<std::string>& path, json value, const std::string& secret,
+               std::function<void(const DbWrite&)> done) override {
+    {
+      std::lock_guard lock(mutex_);
+      secrets_.push_back(secret);
+    }
+    write(path, std::move(value), std::move(done));
+  }
+  std::vector<std::string> secrets() const {
+    std::lock_guard lock(mutex_);
+    return secrets_;
+  }
+
   void write(const std::vector<std::string>& path, json value, std::function<void(const DbWrite&)> done) override {
     {
       std::lock_guard lock(mutex_);
@@ -69,6 +83,10 @@ class FakeDatabase : public DatabaseBackend {
           w.unreachable = true;
         } else if (matches(failWrites_, path)) {
           w.error = "permission denied";
+        } else if (tooSoon_ > 0) {
+          --tooSoon_;
+          w.error = "HTTP 429";
+          w.retryAfter = 2;
         } else {
           arrived_.push_back({path, value.is_string() ? value.get<std::string>() : value.dump()});
           json* node = &tree_;
@@ -112,6 +130,11 @@ class FakeDatabase : public DatabaseBackend {
   void failWritesBelow(std::vector<std::string> prefix) {
     std::lock_guard lock(mutex_);
     failWrites_.push_back(std::move(prefix));
+  }
+  // The next `n` writes are refused for now (HTTP 429, DbWrite::retryAfter 2 s).
+  void refuseWritesForNow(int n) {
+    std::lock_guard lock(mutex_);
+    tooSoon_ = n;
   }
   // While held, requests queue up and nothing completes.
   void hold(bool on) {
@@ -209,8 +232,10 @@ class FakeDatabase : public DatabaseBackend {
   std::deque<std::function<void()>> queue_;
   json tree_;
   WriteList writes_, arrived_;
+  std::vector<std::string> secrets_;
   std::vector<std::vector<std::string>> readPaths_;
   std::vector<std::vector<std::string>> failReads_, failWrites_;
+  int tooSoon_ = 0;
   bool stop_ = false, held_ = false, busy_ = false, unreachable_ = false;
   int pushes_ = 0, reads_ = 0;
   std::thread worker_;

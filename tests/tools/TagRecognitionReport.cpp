@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "platform/backends/opencv/QrGridReader.h"
+#include "ReportOutput.h"
 #include "platform/backends/opencv/QrScanner.h"
 #include "platform/backends/opencv/SyntheticView.h"
 #include "platform/backends/opencv/TagArt.h"
@@ -314,7 +315,9 @@ int main(int argc, char** argv) {
         "flow are not used here, so these are single-frame figures. Each tag's QR code is rendered in the same "
         "view and read by the game's QR scanner; the column \"QR, outline given\" reads the same frame with the "
         "code's true outline handed to the module reader, so that codes the scanner failed to locate can be told "
-        "from codes whose modules are too damaged for level-H error correction. Times are on one core.\n\n";
+        "from codes whose modules are too damaged for level-H error correction. The QR figures here are for this one "
+        "style of occlusion (a single patch over the middle of an edge, level-H codes, Gaussian blur); blobs of any "
+        "shape anywhere, all levels and motion blur are in \"QR codes\" below. Times are on one core.\n\n";
   md << "## Summary\n\n| measure | result | target |\n|---|---|---|\n";
   md << "| tag frames recognised as the right tag | " << all.right << " / " << all.frames << " = "
      << pct(all.right, all.frames) << " | ≥ 95 % |\n";
@@ -325,9 +328,9 @@ int main(int argc, char** argv) {
      << pct(all.qrRight, all.frames) << " | – (bound by the row below) |\n";
   md << "| the same codes read with their outline given (perfect locating) | " << all.qrPlaced << " / " << all.frames
      << " = " << pct(all.qrPlaced, all.frames) << " | – |\n";
-  md << "| QR codes read without occlusion | " << clear.right[kScanner] << " / " << clear.frames << " = "
+  md << "| QR codes read without occlusion (tag views) | " << clear.right[kScanner] << " / " << clear.frames << " = "
      << pct(clear.right[kScanner], clear.frames) << " | ≥ 99 % |\n";
-  md << "| QR codes read with 2–12 % covered | " << light.right[kScanner] << " / " << light.frames << " = "
+  md << "| QR codes read with 2–12 % covered (edge patch) | " << light.right[kScanner] << " / " << light.frames << " = "
      << pct(light.right[kScanner], light.frames) << " | ≥ 97 % |\n";
   md << "| QR frames read as a wrong text (all sets) | " << qrWrong << " | 0 |\n";
   md << "| other-picture frames with a QR text | " << decoyQr << " / " << decoys << " | 0 |\n";
@@ -391,12 +394,5 @@ int main(int argc, char** argv) {
                emptyMs[kScanner] <= 1.2 * emptyMs[kZbar] && clear.meanMs(kScanner) <= clear.meanMs(kZbar);
   bool met = tagsMet && qrMet;
   md << "\nTag targets " << (tagsMet ? "met" : "NOT met") << "; QR targets " << (qrMet ? "met" : "NOT met") << ".\n";
-  if (out.empty())
-    std::cout << md.str();
-  else {
-    std::ofstream f(out);
-    f << md.str();
-    std::cout << "report written to " << out << " (targets " << (met ? "met" : "NOT met") << ")\n";
-  }
-  return met ? 0 : 1;
+  return writeReport(md.str(), out, "report", met);
 }

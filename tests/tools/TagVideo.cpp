@@ -3,10 +3,12 @@
 //   tag_video sightings OUT     Tag_01 in view for 1.5 s, an empty view for 1 s, Tag_01
 //                               again for 3.5 s: 640 × 480, 30 frames/s, a slightly
 //                               moving hand
-//   tag_video printed PAGE OUT  a printed page (`horror tags print`) filmed by a phone
+//   tag_video printed PAGE OUT [TRUTH]
+//                               a printed page (`horror tags print`) filmed by a phone
 //                               held over it: 720 × 1280 portrait, 30 frames/s, 5.6 s;
 //                               1 s of the table beside the page, the page coming in from
-//                               the side, then 4 s of hand-held movement over it
+//                               the side, then 4 s of hand-held movement over it. TRUTH
+//                               (CSV): each frame's tag corners tl, tr, br, bl in its pixels
 //
 // OUT ending in .mp4 is H.264 (MPEG-4 part 2 when this FFmpeg has no H.264 encoder);
 // .avi is Motion JPEG. Prints the file, its codec and, for `printed`, when the tag is
@@ -14,6 +16,7 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <fstream>
 #include <iomanip>
 #include <iostream>
 #include <optional>
@@ -162,7 +165,7 @@ cv::Matx33d pixelsToMm(cv::Size size, double mmPerPixel) {
   return {mmPerPixel, 0, -size.width * mmPerPixel / 2, 0, mmPerPixel, -size.height * mmPerPixel / 2, 0, 0, 1};
 }
 
-int printed(const std::string& pagePath, const std::string& out) {
+int printed(const std::string& pagePath, const std::string& out, const std::string& truthPath) {
   cv::Mat page = cv::imread(pagePath, cv::IMREAD_COLOR);
   if (page.empty()) {
     std::cerr << pagePath << ": cannot be read as a picture\n";
@@ -212,6 +215,15 @@ int printed(const std::string& pagePath, const std::string& out) {
     return shot;
   };
 
+  std::ofstream truth;
+  if (!truthPath.empty()) {
+    truth.open(truthPath);
+    if (!truth) {
+      std::cerr << truthPath << ": cannot be written\n";
+      return 1;
+    }
+    truth << "frame,tlx,tly,trx,try,brx,bry,blx,bly\n" << std::setprecision(6);
+  }
   const int frames = static_cast<int>(5.6 * kFps);
   double partlyFrom = -1, wholeFrom = -1;
   int blurred = 0;
@@ -240,6 +252,12 @@ int printed(const std::string& pagePath, const std::string& out) {
     blurred += fast;
     // A room's dim light on a small sensor, through a lens a little out of focus.
     writer->video.write(expose(*frame, 0.55, 0.7, 5, rng));
+    if (truth.is_open()) {
+      // The sharp pose at the frame's time (a blurred frame shows the start of its sweep most).
+      truth << f;
+      for (auto& c : corners) truth << "," << c.x << "," << c.y;
+      truth << "\n";
+    }
 
     auto inside = [&](const cv::Point2f& p) { return p.x >= 0 && p.y >= 0 && p.x < frameSize.width && p.y < frameSize.height; };
     std::vector<cv::Point2f> picture = {{0, 0}, {float(frameSize.width), 0}, {float(frameSize.width), float(frameSize.height)},
@@ -262,8 +280,9 @@ int printed(const std::string& pagePath, const std::string& out) {
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
   if (args.size() == 2 && args[0] == "sightings") return sightings(args[1]);
-  if (args.size() == 3 && args[0] == "printed") return printed(args[1], args[2]);
+  if ((args.size() == 3 || args.size() == 4) && args[0] == "printed")
+    return printed(args[1], args[2], args.size() == 4 ? args[3] : std::string());
   std::cerr << "usage: tag_video sightings OUT.avi|OUT.mp4\n"
-               "       tag_video printed PAGE.png OUT.mp4|OUT.avi\n";
+               "       tag_video printed PAGE.png OUT.mp4|OUT.avi [TRUTH.csv]\n";
   return 2;
 }

@@ -36,4 +36,10 @@ void resyncImageTargets(Engine& engine) {
     });
 }
 
+bool anyLiveImageTarget(Engine& engine) {
+  bool any = false;
+  for (GameObject* root : engine.roots()) forEachLiveTarget(*root, nullptr, [&](ImageTarget&) { any = true; });
+  return any;
+}
+
 }  // namespace horror

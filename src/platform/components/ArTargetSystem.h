@@ -15,4 +15,7 @@ class ArTargetSystem : public System {
 // the tracker was replaced under a running scene (its events went to the old one).
 void resyncImageTargets(Engine& engine);
 
+// Whether the scene has an image target that is searched for now (a view through the camera).
+bool anyLiveImageTarget(Engine& engine);
+
 }  // namespace horror

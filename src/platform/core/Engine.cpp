@@ -59,6 +59,7 @@ bool Engine::loadSceneNow(const std::string& name) {
     return false;
   }
   setScene(std::move(result.scene));
+  log_->write("scene opened: " + name);
   return true;
 }
 

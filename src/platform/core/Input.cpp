@@ -25,6 +25,25 @@ std::string Input::keyName(std::string_view name) {
   return out;
 }
 
+bool Input::fingerDown(int id) const {
+  // The finger's latest event decides: the waiting ones come after this frame's.
+  for (auto it = pendingTouches_.rbegin(); it != pendingTouches_.rend(); ++it)
+    if (it->id == id) return it->phase != TouchPhase::Ended;
+  for (auto& t : touches_)
+    if (t.id == id) return t.phase != TouchPhase::Ended;
+  return false;
+}
+
+int Input::anyFingerDown() const {
+  int best = -1;
+  auto consider = [&](const Touch& t) {
+    if ((best < 0 || t.id < best) && fingerDown(t.id)) best = t.id;
+  };
+  for (auto& t : touches_) consider(t);
+  for (auto& t : pendingTouches_) consider(t);
+  return best;
+}
+
 void Input::latch() {
   // One event per finger this frame, the first queued; later ones wait for the next frames.
   touches_.clear();

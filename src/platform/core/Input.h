@@ -45,6 +45,10 @@ class Input {
 
   // Component side.
   const std::vector<Touch>& touches() const { return touches_; }
+  // A finger that went down and has not lifted, counting what waits for the next frame.
+  bool fingerDown(int id) const;
+  // The lowest such finger's id, or -1.
+  int anyFingerDown() const;
   int touchCount() const { return static_cast<int>(touches_.size()); }
   bool keyDown(std::string_view name) const { return keys_.count(keyName(name)) != 0; }
   const std::vector<Tap>& taps() const { return taps_; }

@@ -39,6 +39,7 @@ void OfflineDatabase::attach(std::weak_ptr<KeyValueStore> store, std::shared_ptr
     q.value = entry.value("v", json());
     q.id = entry.value("id", 0);
     q.waited = entry.value("w", false);
+    q.secret = entry.value("s", std::string());
     queue_.push_back(std::move(q));
   }
   if (log_ && !queue_.empty())
@@ -53,7 +54,10 @@ void OfflineDatabase::save() {
     return;
   }
   json out = json::array();
-  for (const Queued& q : queue_) out.push_back({{"p", q.path}, {"v", q.value}, {"id", q.id}, {"w", q.waited}});
+  for (const Queued& q : queue_) {
+    out.push_back({{"p", q.path}, {"v", q.value}, {"id", q.id}, {"w", q.waited}});
+    if (!q.secret.empty()) out.back()["s"] = q.secret;
+  }
   s->setString(kQueueKey, out.dump());
 }
 
@@ -129,14 +133,20 @@ void OfflineDatabase::read(const std::vector<std::string>& path, std::function<v
 }
 
 void OfflineDatabase::write(const std::vector<std::string>& path, json value, std::function<void(const DbWrite&)> done) {
+  writeAs(path, std::move(value), {}, std::move(done));
+}
+
+void OfflineDatabase::writeAs(const std::vector<std::string>& path, json value, const std::string& secret,
+                              std::function<void(const DbWrite&)> done) {
   auto s = store_.lock();
   if (!s) {
-    inner_->write(path, std::move(value), std::move(done));
+    inner_->writeAs(path, std::move(value), secret, std::move(done));
     return;
   }
   Queued q;
   q.path = path;
   q.value = std::move(value);
+  q.secret = secret;
   q.done = std::move(done);
   lastId_ = q.id = std::max(lastId_, s->getInt(kLastIdKey)) + 1;  // the memory's, should a new game wipe the store
   s->setInt(kLastIdKey, q.id);
@@ -158,7 +168,7 @@ void OfflineDatabase::sendHead() {
   if (queue_.empty() || inFlight_) return;
   inFlight_ = true;
   const Queued& head = queue_.front();
-  inner_->write(head.path, head.value, [shared = shared_](const DbWrite& w) {
+  inner_->writeAs(head.path, head.value, head.secret, [shared = shared_](const DbWrite& w) {
     shared->noteAnswer(!w.unreachable);
     std::lock_guard lock(shared->mutex);
     shared->headAnswered = true;
@@ -185,7 +195,7 @@ void OfflineDatabase::pump(double now) {
       if (onKept) onKept(path, kept.value);
     }
 
-  bool headUnreachable = false;
+  bool headUnreachable = false, headLater = false;
   if (headAnswered) {
     inFlight_ = false;
     if (head.unreachable) {
@@ -198,6 +208,10 @@ void OfflineDatabase::pump(double now) {
       unreachableLogged_ = true;
       for (Queued& q : queue_) markWaiting(q);
       save();
+    } else if (!head.ok && head.retryAfter > 0) {
+      // Refused for now (too many writes at once): the head goes again after the wait.
+      headLater = true;
+      retryAt_ = now + head.retryAfter;
     } else {
       Queued done = std::move(queue_.front());
       queue_.pop_front();
@@ -212,7 +226,7 @@ void OfflineDatabase::pump(double now) {
     }
   }
   // Something answered again: the head need not wait out its delay.
-  if (anyAnswer && !headUnreachable && retryAt_ > now) {
+  if (anyAnswer && !headUnreachable && !headLater && retryAt_ > now) {
     retryAt_ = now;
     retryDelay_ = kFirstRetry;
   }

@@ -6,7 +6,9 @@
 // doubling up to 30 s, or at once when any request is answered again), so the
 // writes reach the database in order and each once, across reloads and restarts.
 // A write the database refuses (an HTTP error) is dropped with a log line, for it
-// would be refused again and hold back everything behind it. Its continuation runs
+// would be refused again and hold back everything behind it; one refused for now
+// (DbWrite::retryAfter: too many writes, as a server that takes a team's report at
+// most every 2 s answers a queue's burst) stays at the head and goes again after the wait. Its continuation runs
 // once the write is taken or refused, on the main thread (from pump); a write still
 // queued when the game closes completes in a later session without one.
 //
@@ -76,6 +78,9 @@ class OfflineDatabase : public DatabaseBackend, public NetworkState {
 
   void read(const std::vector<std::string>& path, std::function<void(const DbRead&)> done) override;
   void write(const std::vector<std::string>& path, json value, std::function<void(const DbWrite&)> done) override;
+  // Queued like write(); the secret waits with it in the store, where its owner keeps it anyway.
+  void writeAs(const std::vector<std::string>& path, json value, const std::string& secret,
+               std::function<void(const DbWrite&)> done) override;
   std::string pushKey() override { return inner_->pushKey(); }
   void drain() override { inner_->drain(); }
   void holdUntilDrain(bool on) override { inner_->holdUntilDrain(on); }
@@ -88,6 +93,7 @@ class OfflineDatabase : public DatabaseBackend, public NetworkState {
   struct Queued {
     std::vector<std::string> path;
     json value;
+    std::string secret;                        // the writer's (writeAs), or none
     std::function<void(const DbWrite&)> done;  // none for a write of an earlier session
     std::int32_t id = 0;  // numbered in order, for the log ("write #N")
     bool waited = false;  // it found no network once: its sending is logged

@@ -13,6 +13,7 @@
 #include "platform/core/Registry.h"
 #include "platform/core/Scene.h"
 #include "platform/core/ScreenDump.h"
+#include "platform/components/Camera.h"
 #include "platform/simulated/ScriptedSensors.h"
 #include "platform/components/flowchart/Flowchart.h"
 #include "platform/components/flowchart/MenuDialog.h"
@@ -57,6 +58,16 @@ StepResult needObject(Engine& e, const std::string& path, GameObject*& out) {
   out = object(e, path);
   if (!out) return "no object \"" + path + "\" (scene " + e.activeSceneName() + ")";
   return std::nullopt;
+}
+
+// A tap without a finger stands for a whole touch; no screen makes one while a finger
+// is held, so the script says which other finger taps.
+StepResult heldFinger(Engine& e) {
+  int held = e.input().anyFingerDown();
+  if (held < 0) return std::nullopt;
+  std::string n = std::to_string(held), other = std::to_string(held + 1);
+  return "finger " + n + " is held: tap with another finger (tapat X Y finger " + other + ") or lift it first (touch " + n +
+         " ended X Y)";
 }
 
 Flowchart* flowchart(Engine& e, const std::string& path) {
@@ -145,6 +156,7 @@ void add(ScriptCommandInfo info) { ScriptCommands::global().add(std::move(info))
   add({"tap", 1, 1, "tap PATH",
        [](ScriptHost& h, const ScriptLine& l) -> StepResult {
          Engine& e = h.engine();
+         if (auto err = heldFinger(e)) return err;
          GameObject* o;
          if (auto err = needObject(e, l.args[0], o)) return err;
          if (!o->activeInHierarchy()) return quote(l.args[0]) + " is not active";
@@ -152,15 +164,37 @@ void add(ScriptCommandInfo info) { ScriptCommands::global().add(std::move(info))
          runFrames(e, 1);
          return std::nullopt;
        }});
-  add({"tapat", 2, 2, "tapat X Y   (canvas pixels: the control there, else the 3D, else the 2D object under it)",
+  add({"tapat", 2, 4,
+       "tapat X Y [finger N]   (canvas pixels: the control there, else the 3D, else the 2D object under it; "
+       "finger N goes down there and lifts a frame later, while other fingers are held)",
        [](ScriptHost& h, const ScriptLine& l) -> StepResult {
+         Engine& e = h.engine();
+         Vec2 at{static_cast<float>(*number(l.args[0])), static_cast<float>(*number(l.args[1]))};
+         int finger = -1;
+         if (l.args.size() == 4) {
+           finger = static_cast<int>(*integer(l.args[3]));
+           if (e.input().fingerDown(finger))
+             return "finger " + l.args[3] + " is already down (touch " + l.args[3] + " ended X Y lifts it)";
+           e.input().queueTouch(Touch{finger, canvasToScreen(e, at), TouchPhase::Began});
+           runFrames(e, 1);
+           e.input().queueTouch(Touch{finger, canvasToScreen(e, at), TouchPhase::Ended});
+         } else if (auto err = heldFinger(e)) {
+           return err;
+         }
          // As on the phone, the keyboard leaves the field; a tap on one focuses it.
-         for (InputField* f : liveFields(h.engine())) f->unfocus();
-         h.engine().input().queueTapAt(Vec2{static_cast<float>(*number(l.args[0])), static_cast<float>(*number(l.args[1]))});
-         runFrames(h.engine(), 1);
+         for (InputField* f : liveFields(e)) f->unfocus();
+         e.input().queueTapAt(at);
+         runFrames(e, 1);
          return std::nullopt;
        },
-       numbersAt({0, 1})});
+       [](const ScriptLine& l) -> std::optional<std::string> {
+         if (auto err = numbersAt({0, 1})(l)) return err;
+         if (l.args.size() == 3 || (l.args.size() == 4 && l.args[2] != "finger"))
+           return std::string("tapat X Y takes \"finger N\" after the point, or nothing");
+         if (l.args.size() == 4 && (!integer(l.args[3]) || *integer(l.args[3]) < 1))
+           return "\"" + l.args[3] + "\" is not a finger (1, 2, ...)";
+         return std::nullopt;
+       }});
   add({"type", 1, 2, "type [PATH] \"text\"   (without PATH: into the field a tapat focused)",
        [](ScriptHost& h, const ScriptLine& l) -> StepResult {
          Engine& e = h.engine();

@@ -103,6 +103,10 @@ void DatabaseReference::set(json value, std::function<void(const DbWrite&)> done
   backend_->write(path_, std::move(value), done ? std::move(done) : [](const DbWrite&) {});
 }
 
+void DatabaseReference::setAs(json value, const std::string& secret, std::function<void(const DbWrite&)> done) const {
+  backend_->writeAs(path_, std::move(value), secret, done ? std::move(done) : [](const DbWrite&) {});
+}
+
 void DatabaseReference::remove(std::function<void(const DbWrite&)> done) const {
   set(nullptr, std::move(done));
 }

@@ -58,6 +58,9 @@ struct DbWrite {
   bool ok = false;
   std::string error;
   bool unreachable = false;  // as DbRead's: worth sending again later
+  // Above 0: refused for now (HTTP 429, too many writes), to be sent again after
+  // this many seconds; the write is not lost.
+  int retryAfter = 0;
 };
 
 class DatabaseBackend {
@@ -66,6 +69,12 @@ class DatabaseBackend {
   // `path` is a list of keys from the root; an empty list is the root.
   virtual void read(const std::vector<std::string>& path, std::function<void(const DbRead&)> done) = 0;
   virtual void write(const std::vector<std::string>& path, json value, std::function<void(const DbWrite&)> done) = 0;
+  // A write that proves who writes it: a team's report carries its team's write secret
+  // (docs/operator.md). A backend with nothing to prove it to writes as write() does.
+  virtual void writeAs(const std::vector<std::string>& path, json value, const std::string& /*secret*/,
+                       std::function<void(const DbWrite&)> done) {
+    write(path, std::move(value), std::move(done));
+  }
   // A new unique key, 20 characters, time-ordered, collision-resistant.
   virtual std::string pushKey() = 0;
   // Blocks until every request issued so far has completed (tests, shutdown).
@@ -92,6 +101,8 @@ class DatabaseReference {
 
   void read(std::function<void(const DbRead&)> done) const;
   void set(json value, std::function<void(const DbWrite&)> done = {}) const;
+  // set() carrying the writer's secret (DatabaseBackend::writeAs).
+  void setAs(json value, const std::string& secret, std::function<void(const DbWrite&)> done = {}) const;
   // Deletes the node and everything below it (a write of null).
   void remove(std::function<void(const DbWrite&)> done = {}) const;
 

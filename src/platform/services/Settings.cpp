@@ -17,7 +17,9 @@ constexpr const char* kKnownKeys[] = {"database_url", "database_auth", "operator
                                       "master_key",   "store_path",    "local_db_path",     "flush_interval_ms",
                                       "otp_secret",   "captures_dir",  "server_token",      "server_guard_reads",
                                       "camera",       "camera_fps",    "ar_targets_dir",    "ar_target_width_mm",
-                                      "otp_secrets_file", "otp_display_clients", "operator_token", "auth_over_http", "offline_course"};
+                                      "otp_secrets_file", "otp_display_clients", "operator_token", "auth_over_http",
+                                      "offline_course", "qr_budget_ms", "camera_fov", "camera_calibration",
+                                      "max_file_bytes", "max_teams_per_course", "team_data_bytes"};
 }  // namespace
 
 Settings::Settings() {
@@ -25,7 +27,6 @@ Settings::Settings() {
   values_["database_url"] = "";
   values_["database_auth"] = "";
   values_["operator_base_url"] = "http://127.0.0.1:8377/";
-  values_["image_base_url"] = "http://127.0.0.1:8377/";
   // "master_key" has no default: the game makes one at its first start (apps/horror/Host.cpp).
   values_["store_path"] = data + "/store.sqlite";
   values_["local_db_path"] = data + "/course-db.json";

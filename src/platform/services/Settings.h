@@ -8,7 +8,8 @@
 //   database_url            course database address; empty = the embedded local database
 //   database_auth           auth token for the course database (secret)
 //   operator_base_url       operator web server base address, ending with "/"
-//   image_base_url          base address of the sample course's pictures, ending with "/"
+//   image_base_url          base address of the sample course's pictures, ending with "/";
+//                           unset: written from the server's root, resolved by each phone
 //   master_key              the operator's master key (secret; documented development default)
 //   store_path              local key-value store file
 //   local_db_path           embedded course database file

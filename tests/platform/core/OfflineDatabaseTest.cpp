@@ -114,6 +114,25 @@ TEST(OfflineDatabaseTest, ARefusedWriteIsDroppedAndHoldsNothingBack) {
   EXPECT_TRUE(s.db->online());  // a refusal is an answer
 }
 
+// A server that takes a team's report at most every 2 s refuses a queue's burst for
+// now (429): the refused head waits and goes again, nothing is dropped or reordered.
+TEST(OfflineDatabaseTest, AWriteRefusedForNowIsSentAgainLater) {
+  auto net = std::make_shared<FakeDatabase>();
+  Session s(net, std::make_shared<MemoryKeyValueStore>());
+  std::vector<std::string> answers;
+  net->refuseWritesForNow(2);
+  for (const char* v : {"r1", "r2", "r3"})
+    s.db->write({"teams", "c", "t"}, v, [&answers, v](const DbWrite& w) { answers.push_back(v + std::string(w.ok ? " ok" : " refused")); });
+  s.run(1);
+  EXPECT_TRUE(net->arrived().empty()) << "sent again before the wait";
+  EXPECT_EQ(s.db->queuedWrites(), 3u);
+  EXPECT_TRUE(s.db->online());  // a refusal for now is an answer
+  s.run(6);
+  EXPECT_EQ(values(net->arrived()), (std::vector<std::string>{"r1", "r2", "r3"}));
+  EXPECT_EQ(answers, (std::vector<std::string>{"r1 ok", "r2 ok", "r3 ok"}));
+  EXPECT_EQ(s.db->queuedWrites(), 0u);
+}
+
 TEST(OfflineDatabaseTest, AnAnsweredReadSendsTheWaitingHeadAtOnce) {
   auto net = std::make_shared<FakeDatabase>();
   Session s(net, std::make_shared<MemoryKeyValueStore>());

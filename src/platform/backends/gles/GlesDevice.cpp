@@ -79,9 +79,9 @@ void main() {
 
 const char* kFlatVertex = R"(#version 300 es
 layout(location = 0) in vec2 aPos;
-layout(location = 1) in vec2 aUv;
+layout(location = 1) in vec3 aUv;
 uniform vec2 uScreen;
-out vec2 vUv;
+out vec3 vUv;
 void main() {
   vUv = aUv;
   gl_Position = vec4(aPos.x / uScreen.x * 2.0 - 1.0, 1.0 - aPos.y / uScreen.y * 2.0, 0.0, 1.0);
@@ -90,11 +90,13 @@ void main() {
 
 const char* kFlatFragment = R"(#version 300 es
 precision mediump float;
-in vec2 vUv;
+in vec3 vUv;
 uniform sampler2D uTex;
 uniform vec4 uColor;
 out vec4 frag;
-void main() { frag = uColor * texture(uTex, vUv); }
+// uv carries a projective weight: a picture on a plane seen in perspective is mapped
+// without the bend that interpolating uv across its two triangles would give.
+void main() { frag = uColor * texture(uTex, vUv.xy / vUv.z); }
 )";
 
 unsigned compile(unsigned kind, const char* src, std::string& log) {
@@ -188,9 +190,9 @@ std::optional<std::string> GlesDevice::init() {
     glBindBuffer(GL_ARRAY_BUFFER, *vbo);
     if (vao == &quadVao_) {
       glEnableVertexAttribArray(0);
-      glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 4 * sizeof(float), nullptr);
+      glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 5 * sizeof(float), nullptr);
       glEnableVertexAttribArray(1);
-      glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, 4 * sizeof(float), reinterpret_cast<void*>(2 * sizeof(float)));
+      glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, 5 * sizeof(float), reinterpret_cast<void*>(2 * sizeof(float)));
     } else {
       // Same layout as meshes: position, normal, uv.
       glEnableVertexAttribArray(0);
@@ -258,6 +260,19 @@ GlTexture GlesDevice::createTexture(const std::uint8_t* rgba, int width, int hei
   for (std::size_t i = 3; i < static_cast<std::size_t>(width) * height * 4; i += 4)
     t.holes = t.holes || rgba[i] < 128, t.translucent = t.translucent || rgba[i] < 255;
   return t;
+}
+
+void GlesDevice::updateTexture(GlTexture& t, const std::uint8_t* rgba, int width, int height) {
+  if (!rgba || width <= 0 || height <= 0) return;
+  if (!t || t.width != width || t.height != height) {
+    destroyTexture(t);
+    t = createTexture(rgba, width, height, true);
+    return;
+  }
+  // Same size: the storage stays, only the texels change (a camera's frame every frame).
+  glBindTexture(GL_TEXTURE_2D, t.id);
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+  glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
 }
 
 void GlesDevice::destroyTexture(GlTexture& t) {
@@ -392,16 +407,19 @@ void GlesDevice::use2D() {
   glDisable(GL_DEPTH_TEST);
 }
 
-void GlesDevice::quad(const Vec2 corners[4], const Vec2 uv[4], const GlTexture* texture, Color color) {
+void GlesDevice::quad(const Vec2 corners[4], const Vec2 uv[4], const GlTexture* texture, Color color,
+                      const float* weights) {
   use2D();
   glUniform4f(loc(flat_, "uColor"), color.r, color.g, color.b, color.a);
   glActiveTexture(GL_TEXTURE0);
   glBindTexture(GL_TEXTURE_2D, texture && *texture ? texture->id : white_.id);
-  float v[6 * 4];
+  float v[6 * 5];
   const int order[6] = {0, 1, 2, 0, 2, 3};
   for (int i = 0; i < 6; ++i) {
-    v[i * 4 + 0] = corners[order[i]].x, v[i * 4 + 1] = corners[order[i]].y;
-    v[i * 4 + 2] = uv[order[i]].x, v[i * 4 + 3] = uv[order[i]].y;
+    int k = order[i];
+    float q = weights ? weights[k] : 1.0f;
+    v[i * 5 + 0] = corners[k].x, v[i * 5 + 1] = corners[k].y;
+    v[i * 5 + 2] = uv[k].x * q, v[i * 5 + 3] = uv[k].y * q, v[i * 5 + 4] = q;
   }
   glBindVertexArray(quadVao_);
   glBindBuffer(GL_ARRAY_BUFFER, quadVbo_);
@@ -415,7 +433,7 @@ void GlesDevice::triangle(Vec2 a, Vec2 b, Vec2 c, Color color) {
   glUniform4f(loc(flat_, "uColor"), color.r, color.g, color.b, color.a);
   glActiveTexture(GL_TEXTURE0);
   glBindTexture(GL_TEXTURE_2D, white_.id);
-  float v[12] = {a.x, a.y, 0, 0, b.x, b.y, 0, 0, c.x, c.y, 0, 0};
+  float v[15] = {a.x, a.y, 0, 0, 1, b.x, b.y, 0, 0, 1, c.x, c.y, 0, 0, 1};
   glBindVertexArray(quadVao_);
   glBindBuffer(GL_ARRAY_BUFFER, quadVbo_);
   glBufferData(GL_ARRAY_BUFFER, sizeof v, v, GL_STREAM_DRAW);

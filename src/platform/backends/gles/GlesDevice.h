@@ -61,6 +61,9 @@ class GlesDevice {
 
   GlTexture createTexture(const std::uint8_t* rgba, int width, int height, bool smooth = true);
   void destroyTexture(GlTexture& t);
+  // Streams new texels into `t` (created, or re-created at another size, as needed);
+  // the alpha is taken as opaque.
+  void updateTexture(GlTexture& t, const std::uint8_t* rgba, int width, int height);
 
   // World drawing through a camera; meshes are depth-tested, sprites drawn in order on top.
   // `lit` false: colours as they are (a scene without lights); else ambient plus the lights.
@@ -73,8 +76,11 @@ class GlesDevice {
   void endWorld();
 
   // A textured (or plain, with no texture) quad in window pixels; corners from the
-  // top left clockwise, uv the texture's matching corners (v = 0 at its top).
-  void quad(const Vec2 corners[4], const Vec2 uv[4], const GlTexture* texture, Color color);
+  // top left clockwise, uv the texture's matching corners (v = 0 at its top). `weights`
+  // (four, or null for ones): projective weights of the corners, for a picture drawn in
+  // perspective.
+  void quad(const Vec2 corners[4], const Vec2 uv[4], const GlTexture* texture, Color color,
+            const float* weights = nullptr);
   void triangle(Vec2 a, Vec2 b, Vec2 c, Color color);
 
   // RGBA rows top to bottom of a window rectangle, from the frame being drawn.

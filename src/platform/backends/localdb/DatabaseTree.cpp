@@ -189,8 +189,13 @@ std::optional<std::string> DatabaseTree::replace(json value) {
   return set({}, std::move(value));
 }
 
-std::optional<json> DatabaseTree::loadFile(const std::string& file, std::string& error) {
-  return readBoundedJsonFile(file, error);
+std::optional<json> DatabaseTree::loadFile(const std::string& file, std::string& error, std::size_t maxBytes) {
+  return readBoundedJsonFile(file, error, {.maxBytes = maxBytes});
+}
+
+bool DatabaseTree::isOver(const std::string& file, std::size_t maxBytes) {
+  struct stat st {};
+  return ::stat(file.c_str(), &st) == 0 && static_cast<std::size_t>(st.st_size) > maxBytes;
 }
 
 bool DatabaseTree::saveFile(const std::string& file, const json& value, std::string& error) {
@@ -201,6 +206,10 @@ bool DatabaseTree::saveFile(const std::string& file, const json& value, std::str
     error = std::string("cannot encode the database: ") + e.what();
     return false;
   }
+  return saveText(file, text, error);
+}
+
+bool DatabaseTree::saveText(const std::string& file, const std::string& text, std::string& error) {
   std::string tmp = file + ".tmp";
   int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
   if (fd < 0) {

@@ -52,11 +52,19 @@ class DatabaseTree {
   // Replaces the whole tree (normalized); an error message when `value` breaks a rule.
   std::optional<std::string> replace(json value);
 
-  // Reads a tree file; nullopt with `error` set when it is unreadable or not valid.
-  static std::optional<json> loadFile(const std::string& file, std::string& error);
+  // The size of a tree file that every reader and writer keeps to, unless told otherwise.
+  static constexpr std::size_t kFileLimit = 256u << 20;
+
+  // Reads a tree file of at most `maxBytes`; nullopt with `error` set when it is
+  // unreadable, larger, or not valid.
+  static std::optional<json> loadFile(const std::string& file, std::string& error, std::size_t maxBytes = kFileLimit);
   // Writes `value` to `file` crash-safely: a temporary file beside it, flushed to the
   // disk, then renamed over the old one, so a crash leaves the old or the new tree.
   static bool saveFile(const std::string& file, const json& value, std::string& error);
+  // The same with the tree's text already made.
+  static bool saveText(const std::string& file, const std::string& text, std::string& error);
+  // Whether `file` is larger than `maxBytes` (false when it cannot be looked at).
+  static bool isOver(const std::string& file, std::size_t maxBytes);
 
  private:
   json root_ = json::object();

@@ -15,11 +15,16 @@ void LocalDatabase::open() {
   std::error_code ec;
   if (!options_.file.empty() && std::filesystem::exists(options_.file, ec)) {
     std::string error;
-    auto loaded = DatabaseTree::loadFile(options_.file, error);
+    // A file over the limit still opens, so that what it holds can be exported.
+    const bool over = DatabaseTree::isOver(options_.file, options_.maxFileBytes);
+    auto loaded = DatabaseTree::loadFile(options_.file, error, over ? SIZE_MAX : options_.maxFileBytes);
     if (!loaded) {
       openError_ = "the local database cannot be opened: " + error;
       return;
     }
+    if (over)
+      readOnly_ = options_.file + " is larger than " + std::to_string(options_.maxFileBytes) +
+                  " bytes: opened read-only (export what it holds, then make it smaller)";
     if (auto e = tree_.replace(std::move(*loaded))) openError_ = "the local database file is not valid: " + *e;
     return;
   }
@@ -46,6 +51,8 @@ void LocalDatabase::open() {
 
 std::string LocalDatabase::openError() const { return openError_; }
 
+std::string LocalDatabase::readOnly() const { return readOnly_; }
+
 void LocalDatabase::read(const std::vector<std::string>& path, std::function<void(const DbRead&)> done) {
   worker_->post([this, path, done = std::move(done)] {
     DbRead r;
@@ -67,6 +74,8 @@ void LocalDatabase::write(const std::vector<std::string>& path, json value, std:
     DbWrite w;
     if (!openError_.empty()) {
       w.error = openError_;
+    } else if (!readOnly_.empty()) {
+      w.error = "write refused: " + readOnly_;
     } else if (auto e = DatabaseTree::checkPath(path)) {
       w.error = "write refused: " + *e;
     } else if (auto e2 = DatabaseTree::normalize(value, path.size())) {
@@ -75,7 +84,11 @@ void LocalDatabase::write(const std::vector<std::string>& path, json value, std:
       json before = options_.file.empty() ? json() : tree_.get(path);
       tree_.setNormalized(path, std::move(value));
       std::string error;
-      if (options_.file.empty() || DatabaseTree::saveFile(options_.file, tree_.root(), error)) {
+      std::string text = options_.file.empty() ? std::string() : tree_.root().dump(-1, ' ', false, json::error_handler_t::replace);
+      if (text.size() > options_.maxFileBytes) {
+        error = "the file would pass its limit of " + std::to_string(options_.maxFileBytes) + " bytes";
+      }
+      if (options_.file.empty() || (error.empty() && DatabaseTree::saveText(options_.file, text, error))) {
         w.ok = true;
       } else {
         tree_.setNormalized(path, std::move(before));

@@ -5,6 +5,7 @@
 // and fails. Requests run in issue order on one worker thread, which also runs the
 // continuations, so callers see the same threading as with the REST client.
 //
+// A file larger than `maxFileBytes` opens read-only (every write fails with the reason).
 // A file that exists but cannot be read is never overwritten: the database then
 // fails every request with the reason, until the file is repaired.
 #pragma once
@@ -29,6 +30,8 @@ class LocalDatabase : public DatabaseBackend {
     std::string seedFile{};
     // A tree loaded when `file` does not exist yet and no seed file is named.
     json seed{};
+    // The file's size: a write that would pass it fails; a file found larger opens read-only.
+    std::size_t maxFileBytes = DatabaseTree::kFileLimit;
   };
 
   explicit LocalDatabase(Options options);
@@ -42,12 +45,15 @@ class LocalDatabase : public DatabaseBackend {
 
   // Empty when the tree was loaded (or started empty); otherwise why every request fails.
   std::string openError() const;
+  // Empty unless the file was over its limit: then why every write fails.
+  std::string readOnly() const;
 
  private:
   void open();
 
   Options options_;
   std::string openError_;  // set once in the constructor, read-only after
+  std::string readOnly_;   // the same
   DatabaseTree tree_;      // touched only on the worker thread after construction
   PushKeyGenerator keys_;
   std::unique_ptr<SerialWorker> worker_;

@@ -8,8 +8,6 @@
 #include <opencv2/imgproc.hpp>
 #include <opencv2/video/tracking.hpp>
 
-#include "platform/backends/opencv/Torch.h"
-
 namespace horror {
 
 CameraArTracker::CameraArTracker(TrackerOptions options, DetectorOptions detector)
@@ -22,10 +20,22 @@ void CameraArTracker::addTarget(const std::string& name, const cv::Mat& picture,
   auto old = states_.find(name);
   if (old != states_.end()) s.armed = old->second.armed;
   s.target = detector_.makeTarget(name, picture, widthMetres);
+  s.pyramid = {s.target.gray};
+  for (int i = 0; i < 2; ++i) {
+    cv::Mat half;
+    cv::pyrDown(s.pyramid.back(), half);
+    s.pyramid.push_back(half);
+  }
+  cv::goodFeaturesToTrack(s.target.gray, s.templatePoints, 120, 0.01, 12);
   states_[name] = std::move(s);
 }
 
 int CameraArTracker::addTargetsFrom(const std::string& folder, double widthMetres) {
+  return addTargetsFrom(folder, widthMetres, [](const std::string& file) { return cv::imread(file, cv::IMREAD_COLOR); });
+}
+
+int CameraArTracker::addTargetsFrom(const std::string& folder, double widthMetres,
+                                    const std::function<cv::Mat(const std::string& file)>& load) {
   std::error_code ec;
   std::vector<std::filesystem::path> files;
   for (auto& e : std::filesystem::directory_iterator(folder, ec)) {
@@ -36,7 +46,7 @@ int CameraArTracker::addTargetsFrom(const std::string& folder, double widthMetre
   std::sort(files.begin(), files.end());
   int added = 0;
   for (auto& f : files) {
-    cv::Mat img = cv::imread(f.string(), cv::IMREAD_COLOR);
+    cv::Mat img = load(f.string());
     if (img.empty()) continue;
     addTarget(f.stem().string(), img, widthMetres);
     ++added;
@@ -80,19 +90,32 @@ std::vector<ArEvent> CameraArTracker::poll() {
 
 void CameraArTracker::setTorch(bool on) {
   torchOn_ = on;
-  if (torchControl_) torchControl_->set(on);
+  if (torchControl_) torchControl_(on);
 }
 
-std::optional<TargetPose> CameraArTracker::pose(const std::string& target) const {
+std::optional<TagPose> CameraArTracker::pose(const std::string& target) const {
   auto it = states_.find(target);
-  if (it == states_.end() || !it->second.tracked || it->second.corners.size() != 4) return std::nullopt;
-  TargetPose p;
-  p.corners = it->second.corners;
-  double side = 0;
-  for (int i = 0; i < 4; ++i) side = std::max<double>(side, cv::norm(p.corners[i] - p.corners[(i + 1) % 4]));
-  // Pinhole: focal = (width / 2) / tan(30°).
-  double focal = prevGray_.cols / 2.0 / std::tan(30.0 * CV_PI / 180.0);
-  if (side > 0) p.distanceMetres = it->second.target.widthMetres * focal / side;
+  if (it == states_.end() || !it->second.tracked || it->second.corners.size() != 4 || prevGray_.empty())
+    return std::nullopt;
+  const State& s = it->second;
+  TagPose p;
+  p.frameWidth = prevGray_.cols, p.frameHeight = prevGray_.rows;
+  for (int i = 0; i < 4; ++i) p.corners[i] = {s.corners[i].x, s.corners[i].y};
+  // The printed picture in metres, centred; its aspect from the picture.
+  double w = s.target.widthMetres, h = w * s.target.corners[2].y / std::max(1.0f, s.target.corners[2].x);
+  std::vector<cv::Point3d> model = {{-w / 2, -h / 2, 0}, {w / 2, -h / 2, 0}, {w / 2, h / 2, 0}, {-w / 2, h / 2, 0}};
+  std::vector<cv::Point2d> image(s.corners.begin(), s.corners.end());
+  cv::Mat rvec, tvec;
+  // From the plane's homography (infinitesimal plane-based pose): exact for four
+  // corners of a flat picture, no initial guess.
+  if (!cv::solvePnP(model, image, intrinsics_.matrix(prevGray_.size()), intrinsics_.distortion(), rvec, tvec, false,
+                    cv::SOLVEPNP_IPPE))
+    return p;
+  cv::Matx33d R;
+  cv::Rodrigues(rvec, R);
+  for (int i = 0; i < 9; ++i) p.rotation[i] = static_cast<float>(R.val[i]);
+  p.translation = {static_cast<float>(tvec.at<double>(0)), static_cast<float>(tvec.at<double>(1)),
+                   static_cast<float>(tvec.at<double>(2))};
   return p;
 }
 
@@ -107,10 +130,58 @@ void CameraArTracker::unlock(State& s) {
   s.refPoints.clear();
 }
 
+void CameraArTracker::refine(const State& s, const cv::Mat& gray, cv::Mat& H) const {
+  if (s.templatePoints.size() < 8 || H.empty()) return;
+  std::vector<cv::Point2f> outline;
+  cv::perspectiveTransform(s.target.corners, outline, H);
+  cv::Rect box = (cv::boundingRect(outline) + cv::Size(16, 16)) - cv::Point(8, 8);
+  box &= cv::Rect(0, 0, gray.cols, gray.rows);
+  if (box.width < 16 || box.height < 16) return;
+  // The picture's level nearest the tag's size in the frame, so that the warp does not alias.
+  double side = cv::norm(outline[1] - outline[0]) / s.target.gray.cols;
+  int level = side < 0.3 ? 2 : side < 0.6 ? 1 : 0;
+  double up = std::pow(2.0, level);
+  cv::Matx33d toBox(1, 0, -box.x, 0, 1, -box.y, 0, 0, 1), fromLevel(up, 0, 0, 0, up, 0, 0, 0, 1);
+  cv::Mat T = cv::Mat(toBox) * H * cv::Mat(fromLevel);
+  cv::Mat warped;
+  cv::warpPerspective(s.pyramid[static_cast<size_t>(level)], warped, T, box.size(), cv::INTER_LINEAR,
+                      cv::BORDER_REPLICATE);
+  // The printed picture is brighter and harder than the camera sees it: match the frame's
+  // mean and contrast, which the flow's differences assume alike.
+  cv::Mat frameBox = gray(box);
+  cv::Scalar wm, ws, fm, fs;
+  cv::meanStdDev(warped, wm, ws);
+  cv::meanStdDev(frameBox, fm, fs);
+  double gain = ws[0] > 1 ? fs[0] / ws[0] : 1;
+  warped.convertTo(warped, CV_8U, gain, fm[0] - gain * wm[0]);
+  std::vector<cv::Point2f> from, to;
+  cv::perspectiveTransform(s.templatePoints, from, cv::Mat(toBox) * H);
+  std::vector<cv::Point2f> ref, at;
+  std::vector<unsigned char> status;
+  std::vector<float> err;
+  cv::calcOpticalFlowPyrLK(warped, frameBox, from, to, status, err, cv::Size(15, 15), 2,
+                           cv::TermCriteria(cv::TermCriteria::COUNT | cv::TermCriteria::EPS, 20, 0.01));
+  for (size_t i = 0; i < to.size(); ++i) {
+    if (!status[i] || from[i].x < 0 || from[i].y < 0 || from[i].x >= box.width || from[i].y >= box.height) continue;
+    ref.push_back(s.templatePoints[i]);
+    at.push_back(to[i] + cv::Point2f(static_cast<float>(box.x), static_cast<float>(box.y)));
+  }
+  if (ref.size() < 12) return;
+  std::vector<unsigned char> mask;
+  cv::Mat R = cv::findHomography(ref, at, cv::RANSAC, 1.5, mask, 500, 0.99);
+  if (R.empty() || cv::countNonZero(mask) * 2 < static_cast<int>(ref.size())) return;
+  H = R;
+}
+
 void CameraArTracker::lock(State& s, const Detection& d, const cv::Mat& gray) {
+  cv::Mat H = d.homography.clone();
+  refine(s, gray, H);
   s.refPoints = d.targetPoints;
   s.points = d.framePoints;
-  s.corners = d.corners;
+  // The matched keypoints' frame places, as the refined homography puts them: their
+  // flow then starts from where the picture is, not where a keypoint found it.
+  if (!s.refPoints.empty()) cv::perspectiveTransform(s.refPoints, s.points, H);
+  cv::perspectiveTransform(s.target.corners, s.corners, H);
   // Add strong corners inside the outline: they follow better than ORB keypoints and
   // their picture positions come from the homography.
   cv::Mat mask = cv::Mat::zeros(gray.size(), CV_8UC1);
@@ -118,19 +189,22 @@ void CameraArTracker::lock(State& s, const Detection& d, const cv::Mat& gray) {
   cv::Point2f centre = (d.corners[0] + d.corners[1] + d.corners[2] + d.corners[3]) * 0.25f;
   for (auto& c : d.corners) poly.emplace_back(centre + (c - centre) * 0.9f);
   cv::fillConvexPoly(mask, poly, cv::Scalar(255));
+  s.lockedAt = frame_;
   std::vector<cv::Point2f> extra;
   int want = std::max(0, options_.seedPoints - static_cast<int>(s.points.size()));
   if (want > 0) cv::goodFeaturesToTrack(gray, extra, want, 0.01, 5, mask);
   if (!extra.empty()) {
     std::vector<cv::Point2f> ref;
-    cv::perspectiveTransform(extra, ref, d.homography.inv());
+    cv::perspectiveTransform(extra, ref, H.inv());
     s.points.insert(s.points.end(), extra.begin(), extra.end());
     s.refPoints.insert(s.refPoints.end(), ref.begin(), ref.end());
   }
+  s.lockPoints = static_cast<int>(s.points.size());
   s.locked = true;
 }
 
-bool CameraArTracker::follow(State& s, const cv::Mat& gray) {
+bool CameraArTracker::follow(State& s, const cv::Mat& gray, bool& degraded) {
+  degraded = false;
   if (!s.locked || prevGray_.empty() || prevGray_.size() != gray.size() || s.points.empty()) return false;
   std::vector<cv::Point2f> next;
   std::vector<unsigned char> status;
@@ -155,13 +229,39 @@ bool CameraArTracker::follow(State& s, const cv::Mat& gray) {
   // Points that left the picture or slid onto the background disagree with the
   // homography; a lock needs both enough of them and most of them.
   if (static_cast<int>(kept.size()) < options_.minTrackPoints || kept.size() * 2 < moved.size()) return false;
+  refine(s, gray, H);
   std::vector<cv::Point2f> corners;
   cv::perspectiveTransform(s.target.corners, corners, H);
   if (!detector_.plausible(corners, gray.size())) return false;
+  // Weak: half the points it was locked with are gone, or a side changed length by
+  // more than a fifth in one frame (a hand does not move a tag like that; a homography
+  // pulled by points on the background does).
+  degraded = static_cast<int>(kept.size()) * 2 < s.lockPoints;
+  for (int i = 0; i < 4 && !degraded; ++i) {
+    double before = cv::norm(s.corners[i] - s.corners[(i + 1) % 4]), now = cv::norm(corners[i] - corners[(i + 1) % 4]);
+    degraded = std::abs(now - before) > 0.2 * std::max(before, 1.0);
+  }
   s.refPoints = std::move(keptRef);
   s.points = std::move(kept);
   s.corners = std::move(corners);
   return true;
+}
+
+void CameraArTracker::recheck(State& s, const FrameFeatures& features, const cv::Mat& gray) {
+  ++stats_.rechecked;
+  auto d = detector_.detect(features, s.target);
+  if (!d) return;  // a detection can fail where the flow holds (blur, a thumb): keep the lock
+  double side = 0, shift = 0;
+  for (int i = 0; i < 4; ++i) {
+    side += cv::norm(d->corners[i] - d->corners[(i + 1) % 4]) / 4;
+    shift += cv::norm(d->corners[i] - s.corners[i]) / 4;
+  }
+  if (shift <= options_.recheckShift * side) {
+    s.lockedAt = frame_;  // agreed: the next check is a full interval away
+    return;
+  }
+  ++stats_.relocked;
+  lock(s, *d, gray);
 }
 
 void CameraArTracker::process(const cv::Mat& frame) {
@@ -176,6 +276,11 @@ void CameraArTracker::process(const cv::Mat& frame) {
   for (auto& [name, s] : states_)
     if (s.armed) armedStates.push_back(&s);
 
+  std::optional<FrameFeatures> features;
+  auto frameFeatures = [&]() -> const FrameFeatures& {
+    if (!features) features = detector_.features(gray);
+    return *features;
+  };
   std::map<State*, bool> seen;
   std::map<State*, Detection> detected;
   bool anyLocked = false;
@@ -183,8 +288,11 @@ void CameraArTracker::process(const cv::Mat& frame) {
     bool ok = false;
     if (s->tracked && s->locked) {
       ++stats_.followed;
-      ok = follow(*s, gray);
+      bool degraded = false;
+      ok = follow(*s, gray, degraded);
       if (!ok) unlock(*s);
+      else if (options_.recheckInterval > 0 && (degraded || (frame_ - s->lockedAt) % options_.recheckInterval == 0))
+        recheck(*s, frameFeatures(), gray);
     }
     seen[s] = ok;
     anyLocked = anyLocked || ok;
@@ -199,16 +307,13 @@ void CameraArTracker::process(const cv::Mat& frame) {
     bool urgent = s->tracked || s->hits > 0;
     if (urgent || !anyLocked || frame_ % options_.searchInterval == 0) search.push_back(s);
   }
-  if (!search.empty()) {
-    FrameFeatures features = detector_.features(gray);
-    for (State* s : search) {
-      ++stats_.searched;
-      auto d = detector_.detect(features, s->target);
-      if (!d) continue;
-      seen[s] = true;
-      if (s->tracked) lock(*s, *d, gray);
-      else detected[s] = std::move(*d);
-    }
+  for (State* s : search) {
+    ++stats_.searched;
+    auto d = detector_.detect(frameFeatures(), s->target);
+    if (!d) continue;
+    seen[s] = true;
+    if (s->tracked) lock(*s, *d, gray);
+    else detected[s] = std::move(*d);
   }
 
   for (State* s : armedStates) {

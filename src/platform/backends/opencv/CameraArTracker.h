@@ -5,7 +5,13 @@
 //     again on the same frame;
 //   - armed targets not locked are searched by feature detection (TargetDetector);
 //     while some target is locked, the search for the others runs only every
-//     `searchInterval` frames, so that a tracked frame costs far less than a search.
+//     `searchInterval` frames, so that a tracked frame costs far less than a search;
+//   - a followed target is checked against a detection every `recheckInterval`
+//     frames, and at once when its flow degrades (fewer than half the points it was
+//     locked with agree, or its outline changes shape from one frame to the next): a
+//     detection that disagrees with the followed outline by more than `recheckShift`
+//     of the side replaces the lock, so that a lock that slid off the tag does not
+//     stay on it until the points run out.
 // Hysteresis: a target is found after `foundAfter` consecutive frames in which it was
 // detected, and lost after `lostAfter` consecutive frames in which it was seen
 // neither by tracking nor by detection, so that one bad frame does not lose it.
@@ -14,6 +20,7 @@
 #pragma once
 
 #include <deque>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -22,11 +29,11 @@
 #include <opencv2/core.hpp>
 
 #include "platform/services/ArTracker.h"
+#include "platform/backends/opencv/CameraIntrinsics.h"
 #include "platform/backends/opencv/TargetDetector.h"
 
 namespace horror {
 
-class Torch;
 
 struct TrackerOptions {
   int foundAfter = 2;      // consecutive detections before "found"
@@ -34,12 +41,8 @@ struct TrackerOptions {
   int searchInterval = 5;  // frames between searches for unlocked targets while one is locked
   int minTrackPoints = 12; // fewer tracked inliers: the lock is gone
   int seedPoints = 80;     // corners followed per locked target
-};
-
-// Where a tracked target is in the last frame.
-struct TargetPose {
-  std::vector<cv::Point2f> corners;  // outline in frame pixels (tl, tr, br, bl)
-  double distanceMetres = 0;         // from the printed width and an assumed 60° horizontal field of view
+  int recheckInterval = 8; // frames between checks of a followed target against a detection (0: no checks at all)
+  double recheckShift = 0.04;  // a detection this far off (mean corner distance / side) replaces the lock
 };
 
 class CameraArTracker : public ArTracker {
@@ -51,18 +54,28 @@ class CameraArTracker : public ArTracker {
   void addTarget(const std::string& name, const cv::Mat& picture, double widthMetres);
   // Adds every PNG/JPEG of `folder` as a target named by its file stem; the number added.
   int addTargetsFrom(const std::string& folder, double widthMetres);
+  // The same with the pictures decoded by `load` (BGR; empty when it cannot): the web
+  // build's OpenCV has no image codecs.
+  int addTargetsFrom(const std::string& folder, double widthMetres,
+                     const std::function<cv::Mat(const std::string& file)>& load);
   std::vector<std::string> targetNames() const;
 
-  // Torch: the camera's control when there is one; otherwise only recorded.
-  void setTorchControl(Torch* torch) { torchControl_ = torch; }
+  // Torch: the camera's control when there is one (the V4L2 device's, the browser
+  // track's); otherwise only recorded.
+  void setTorchControl(std::function<void(bool)> torch) { torchControl_ = std::move(torch); }
 
   // One camera frame (grey or BGR). Events queue up for poll().
   void process(const cv::Mat& frame);
-  std::optional<TargetPose> pose(const std::string& target) const;
+  // The outline on the last frame and the pose from it through the intrinsics and the
+  // printed width.
+  std::optional<TagPose> pose(const std::string& target) const override;
+  void setIntrinsics(CameraIntrinsics intrinsics) { intrinsics_ = std::move(intrinsics); }
+  const CameraIntrinsics& intrinsics() const { return intrinsics_; }
 
-  // What the last process() did: detections run, targets followed by optical flow.
+  // What the last process() did: detections run, targets followed by optical flow,
+  // followed targets checked against a detection and locks replaced by one.
   struct FrameStats {
-    int searched = 0, followed = 0;
+    int searched = 0, followed = 0, rechecked = 0, relocked = 0;
   };
   FrameStats lastFrame() const { return stats_; }
 
@@ -82,12 +95,26 @@ class CameraArTracker : public ArTracker {
     bool armed = false, tracked = false;
     int hits = 0, misses = 0;
     bool locked = false;                 // optical flow has points on it
+    long lockedAt = 0;                   // frame of the last lock
+    int lockPoints = 0;                  // points agreeing when it was locked
     std::vector<cv::Point2f> refPoints;  // picture pixels
     std::vector<cv::Point2f> points;     // last frame pixels
     std::vector<cv::Point2f> corners;
+    // For refine(): the picture halved and halved again, and its strong corners.
+    std::vector<cv::Mat> pyramid;
+    std::vector<cv::Point2f> templatePoints;  // picture pixels
   };
-  bool follow(State& s, const cv::Mat& gray);
+  // Pulls a homography (picture -> frame) onto the frame: the picture as the homography
+  // puts it is followed by optical flow onto the frame itself, at the picture's strong
+  // corners, and the homography is fitted again. Keypoint matches and frame-to-frame
+  // flow place a tag to a few pixels; this places it to a fraction of one. Leaves `H`
+  // as it was when too few corners agree.
+  void refine(const State& s, const cv::Mat& gray, cv::Mat& H) const;
+  // Follows a locked target; `degraded` is set when the flow still holds but looks weak.
+  bool follow(State& s, const cv::Mat& gray, bool& degraded);
   void lock(State& s, const Detection& d, const cv::Mat& gray);
+  // Compares a followed target with a detection on the frame; a detection far off replaces the lock.
+  void recheck(State& s, const FrameFeatures& features, const cv::Mat& gray);
   void unlock(State& s);
   void setTracked(State& s, bool on);
 
@@ -98,8 +125,9 @@ class CameraArTracker : public ArTracker {
   cv::Mat prevGray_;
   long frame_ = 0;
   FrameStats stats_;
+  CameraIntrinsics intrinsics_;
   bool torchOn_ = false;
-  Torch* torchControl_ = nullptr;
+  std::function<void(bool)> torchControl_;
 };
 
 }  // namespace horror

@@ -23,6 +23,7 @@ class CameraSource {
   struct Next {
     cv::Mat frame;          // empty when nothing new
     std::string error;      // set once the source has nothing more to give
+    long index = -1;        // the frame's number in a file or folder, -1 for a live camera
   };
   virtual Next next(double seconds) = 0;
   virtual std::string describe() const = 0;

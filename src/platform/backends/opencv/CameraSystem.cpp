@@ -10,10 +10,13 @@
 
 namespace horror {
 
-CameraSystem::CameraSystem(std::shared_ptr<CameraArTracker> tracker, std::shared_ptr<QrScanner> qr)
-    : tracker_(std::move(tracker)), qr_(std::move(qr)) {}
+CameraSystem::CameraSystem(std::shared_ptr<CameraArTracker> tracker, std::shared_ptr<QrScanner> qr,
+                           std::shared_ptr<CameraPicture> picture)
+    : tracker_(std::move(tracker)), qr_(std::move(qr)), picture_(std::move(picture)) {}
 
 void CameraSystem::close() {
+  // No source, no picture: the scene's own backdrop shows again.
+  if (picture_) picture_->clear();
   tracker_->setTorchControl(nullptr);
   torch_.reset();
   source_.reset();
@@ -37,7 +40,7 @@ void CameraSystem::open(Engine& engine, std::unique_ptr<CameraSource> source) {
   source_ = std::move(source);
   openedAt_ = engine.clock().time();
   torch_ = std::make_unique<Torch>(source_->device(), &engine.log());
-  tracker_->setTorchControl(torch_.get());
+  tracker_->setTorchControl([torch = torch_.get()](bool on) { torch->set(on); });
   engine.log().write("camera: " + source_->describe());
   // A torch switched on before keeps burning on the new camera.
   if (tracker_->torch()) torch_->set(true);
@@ -52,12 +55,21 @@ void CameraSystem::sample(Engine& engine) {
     return;
   }
   if (next.frame.empty()) return;
+  cv::Mat frame = next.frame;
+  if (frame.cols > 640) cv::resize(frame, frame, cv::Size(640, frame.rows * 640 / frame.cols), 0, 0, cv::INTER_AREA);
   cv::Mat gray;
-  if (next.frame.channels() == 1)
-    gray = next.frame;
+  if (frame.channels() == 1)
+    gray = frame;
   else
-    cv::cvtColor(next.frame, gray, next.frame.channels() == 4 ? cv::COLOR_BGRA2GRAY : cv::COLOR_BGR2GRAY);
-  if (gray.cols > 640) cv::resize(gray, gray, cv::Size(640, gray.rows * 640 / gray.cols), 0, 0, cv::INTER_AREA);
+    cv::cvtColor(frame, gray, frame.channels() == 4 ? cv::COLOR_BGRA2GRAY : cv::COLOR_BGR2GRAY);
+  if (picture_) {
+    // The picture shown is the one the tracker saw, at its size: the outlines are in its pixels.
+    std::vector<std::uint8_t> rgba(static_cast<std::size_t>(frame.cols) * frame.rows * 4);
+    cv::Mat out(frame.rows, frame.cols, CV_8UC4, rgba.data());
+    int code = frame.channels() == 1 ? cv::COLOR_GRAY2RGBA : frame.channels() == 4 ? cv::COLOR_BGRA2RGBA : cv::COLOR_BGR2RGBA;
+    cv::cvtColor(frame, out, code);
+    picture_->set(std::move(rgba), frame.cols, frame.rows, engine.clock().time(), next.index);
+  }
   tracker_->process(gray);
   if (qr_) qr_->process(gray);
   ++frames_;
@@ -74,7 +86,9 @@ std::shared_ptr<CameraSystem> install(Engine& engine) {
   if (dir.empty()) dir = (DataFolder::get().scenes() / "assets" / "tags").string();
   double width = engine.settings().getInt("ar_target_width_mm", 150) / 1000.0;
   if (tracker->addTargetsFrom(dir, width) == 0) engine.log().write("camera: no tag pictures in " + dir);
+  tracker->setIntrinsics(CameraIntrinsics::fromSettings(engine.settings(), engine.log()));
   auto qr = std::make_shared<QrScanner>();
+  qr->setBudget(engine.settings().getInt("qr_budget_ms", 30));
   // A live camera must not stall the frame on a hard code; scripted runs keep decoding in the frame.
   if (engine.clock().mode() == Clock::Mode::Real) qr->setBackground(true);
   // The scene armed its targets and set the torch and the scan on the backends replaced here.
@@ -84,7 +98,9 @@ std::shared_ptr<CameraSystem> install(Engine& engine) {
     tracker->setTorch(before->torch());
   }
   if (QrReader* before = engine.service<QrReader>()) qr->setScanning(before->scanning());
-  auto system = std::make_shared<CameraSystem>(tracker, qr);
+  auto picture = std::make_shared<CameraPicture>();
+  auto system = std::make_shared<CameraSystem>(tracker, qr, picture);
+  engine.provide<CameraPicture>(picture);
   engine.provide<ArTracker>(tracker);
   engine.provide<CameraArTracker>(tracker);
   engine.provide<QrReader>(qr);

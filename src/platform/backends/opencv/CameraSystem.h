@@ -17,15 +17,19 @@
 #include <string>
 
 #include "platform/core/Engine.h"
+#include "platform/services/CameraPicture.h"
 #include "platform/backends/opencv/CameraArTracker.h"
 #include "platform/backends/opencv/CameraSource.h"
 #include "platform/backends/opencv/QrScanner.h"
+#include "platform/backends/opencv/Torch.h"
 
 namespace horror {
 
 class CameraSystem : public System {
  public:
-  CameraSystem(std::shared_ptr<CameraArTracker> tracker, std::shared_ptr<QrScanner> qr);
+  // `picture` (may be null) gets every frame, for drawing behind the scene.
+  CameraSystem(std::shared_ptr<CameraArTracker> tracker, std::shared_ptr<QrScanner> qr,
+               std::shared_ptr<CameraPicture> picture = nullptr);
 
   // Replaces the source; a failure to open is logged the same way and leaves none.
   // Answers the logged line on failure, empty on success.
@@ -41,6 +45,7 @@ class CameraSystem : public System {
   void close();
   std::shared_ptr<CameraArTracker> tracker_;
   std::shared_ptr<QrScanner> qr_;
+  std::shared_ptr<CameraPicture> picture_;
   std::unique_ptr<CameraSource> source_;
   std::unique_ptr<Torch> torch_;
   double openedAt_ = -1;
@@ -51,7 +56,11 @@ class CameraSystem : public System {
 // setting "ar_targets_dir" (default: the game's scenes/assets/tags), printed
 // "ar_target_width_mm" wide (default 150), and provides it as the engine's
 // ArTracker, its QrScanner as the QrReader, and the frame feed as a system.
-// Settings: "camera_fps" (frames per second of picture folders, default 30).
+// Settings: "camera_fps" (frames per second of picture folders, default 30); the
+// intrinsics for tag poses: "camera_calibration" (an OpenCV calibration file) or
+// "camera_fov" (horizontal field of view in degrees, default 60); "qr_budget_ms" (the
+// QR scanner's time per frame, default 30; 0: no limit). Every frame also goes to the
+// engine's CameraPicture, which the renderer draws behind AR and QR scenes.
 // Installed under a running scene, the tags armed on the tracker it replaces stay
 // armed, the torch stays as it was, a QR scan goes on, and the scene's image targets
 // start from the camera's state (nothing in view yet).

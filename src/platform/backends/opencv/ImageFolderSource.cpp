@@ -29,6 +29,7 @@ CameraSource::Next ImageFolderSource::next(double seconds) {
   }
   shown_ = want;
   n.frame = cv::imread(files_[static_cast<size_t>(want)].string(), cv::IMREAD_COLOR);
+  n.index = want;
   if (n.frame.empty()) n.error = "camera: cannot read picture " + files_[static_cast<size_t>(want)].string();
   return n;
 }

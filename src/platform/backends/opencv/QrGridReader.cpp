@@ -8,6 +8,8 @@
 #include <opencv2/imgproc.hpp>
 #include <opencv2/video/tracking.hpp>
 
+#include "platform/backends/opencv/QrFinderSearch.h"
+#include "platform/backends/opencv/QrLayout.h"
 #include "platform/backends/opencv/QrScanner.h"
 
 namespace horror {
@@ -15,16 +17,6 @@ namespace horror {
 namespace {
 
 using Complex = std::complex<double>;
-
-double shoelace(const std::vector<cv::Point>& q) {
-  double s = 0;
-  for (size_t i = 0; i < q.size(); ++i) {
-    const auto& a = q[i];
-    const auto& b = q[(i + 1) % q.size()];
-    s += static_cast<double>(a.x) * b.y - static_cast<double>(b.x) * a.y;
-  }
-  return s;
-}
 
 // Where a finder sits in a code of `n` modules: the module of its top-left corner.
 enum class Role { TopLeft, TopRight, BottomLeft };
@@ -46,34 +38,10 @@ bool finderDark(int x, int y) {
   return ring != 1;
 }
 
-// The patterns every code of `n` modules has, painted over `bits` (255 = light).
-void paintFixedPatterns(cv::Mat& bits, int n) {
-  for (Role r : {Role::TopLeft, Role::TopRight, Role::BottomLeft}) {
-    cv::Point2d o = origin(r, n);
-    // The finder and its one-module light separator.
-    for (int y = -1; y <= 7; ++y)
-      for (int x = -1; x <= 7; ++x) {
-        int X = static_cast<int>(o.x) + x, Y = static_cast<int>(o.y) + y;
-        if (X < 0 || Y < 0 || X >= n || Y >= n) continue;
-        bool dark = x >= 0 && y >= 0 && x < 7 && y < 7 && finderDark(x, y);
-        bits.at<uchar>(Y, X) = dark ? 0 : 255;
-      }
-  }
-  for (int i = 8; i < n - 8; ++i) {
-    uchar v = i % 2 == 0 ? 0 : 255;
-    bits.at<uchar>(6, i) = v;
-    bits.at<uchar>(i, 6) = v;
-  }
-  if (n >= 25) {  // versions 2-6: one alignment pattern, centred 7 modules from the far corner
-    int c = n - 7;
-    for (int y = -2; y <= 2; ++y)
-      for (int x = -2; x <= 2; ++x) bits.at<uchar>(c + y, c + x) = std::max(std::abs(x), std::abs(y)) == 1 ? 255 : 0;
-  }
-  bits.at<uchar>(n - 8, 8) = 0;  // the module that is dark in every code
-}
-
 constexpr int kPixelsPerModule = 4;
-constexpr int kAlignRounds = 3;
+// About what placing, sampling and reading one guess of the grid costs at most: none
+// starts with less time left.
+constexpr std::chrono::microseconds kGuessCost(1500);
 
 // The frame's grey at a point, by bilinear interpolation; -1 outside the frame.
 double greyAt(const cv::Mat& img, cv::Point2d p) {
@@ -85,61 +53,111 @@ double greyAt(const cv::Mat& img, cv::Point2d p) {
   return (at(y, x) * (1 - fx) + at(y, x + 1) * fx) * (1 - fy) + (at(y + 1, x) * (1 - fx) + at(y + 1, x + 1) * fx) * fy;
 }
 
-// The code's modules under homography `H` (modules -> frame), judged against the
-// black and white of the finders at `origins`; empty without a code's contrast.
-cv::Mat readModules(const cv::Mat& img, const cv::Mat& H, int n, std::initializer_list<cv::Point2d> origins) {
+// The frame's grey at every module centre under homography `H` (modules -> frame),
+// and the cut between the black and the white of the finders at `origins`.
+struct Sampled {
+  cv::Mat grey;  // n x n, CV_64F, -1 outside the frame
+  double cut = 0;
+  bool contrast = false;  // the finders show a code's black and white
+};
+Sampled sample(const cv::Mat& img, const cv::Mat& H, int n, std::initializer_list<cv::Point2d> origins) {
   std::vector<cv::Point2d> centres, at;
   centres.reserve(static_cast<size_t>(n * n));
   for (int y = 0; y < n; ++y)
     for (int x = 0; x < n; ++x) centres.emplace_back(x + 0.5, y + 0.5);
   cv::perspectiveTransform(centres, at, H);
-  auto value = [&](int x, int y) { return greyAt(img, at[static_cast<size_t>(y * n + x)]); };
+  Sampled s;
+  s.grey.create(n, n, CV_64F);
+  for (int y = 0; y < n; ++y)
+    for (int x = 0; x < n; ++x) s.grey.at<double>(y, x) = greyAt(img, at[static_cast<size_t>(y * n + x)]);
   double black = 0, white = 0;
   int nb = 0, nw = 0;
   for (cv::Point2d o : origins)
     for (int y = 0; y < 7; ++y)
       for (int x = 0; x < 7; ++x) {
-        double v = value(static_cast<int>(o.x) + x, static_cast<int>(o.y) + y);
+        double v = s.grey.at<double>(static_cast<int>(o.y) + y, static_cast<int>(o.x) + x);
         if (v < 0) continue;
         if (finderDark(x, y))
           black += v, ++nb;
         else
           white += v, ++nw;
       }
-  if (nb == 0 || nw == 0) return {};
+  if (nb == 0 || nw == 0) return s;
   black /= nb, white /= nw;
-  if (white - black < 20) return {};
-  double cut = (black + white) / 2;
+  s.cut = (black + white) / 2;
+  s.contrast = white - black >= 20;
+  return s;
+}
+
+// The modules as read (0 dark, 255 light) with the fixed patterns painted back; empty
+// without a code's contrast. A module outside the frame reads as light.
+cv::Mat toBits(const Sampled& s, const QrLayout& layout) {
+  if (!s.contrast) return {};
+  const int n = layout.modules();
   cv::Mat bits(n, n, CV_8U);
   for (int y = 0; y < n; ++y)
     for (int x = 0; x < n; ++x) {
-      double v = value(x, y);
-      bits.at<uchar>(y, x) = v >= 0 && v < cut ? 0 : 255;  // a module outside the frame reads as light
+      double v = s.grey.at<double>(y, x);
+      bits.at<uchar>(y, x) = v >= 0 && v < s.cut ? 0 : 255;
     }
-  paintFixedPatterns(bits, n);
+  layout.paint(bits);
   return bits;
 }
 
-// `bits` with its quiet zone, kPixelsPerModule pixels to a module.
-cv::Mat drawCode(const cv::Mat& bits) {
+// How well the frame agrees with the modules every code of this version has in place,
+// away from the finders (those placed the grid): the share of timing, alignment,
+// version and dark modules that read right, less a little for each format bit that
+// no valid format word explains. A right grid scores near 1, noise near 0.5.
+double agreement(const Sampled& s, const QrLayout& layout) {
+  const int n = layout.modules();
+  auto inFinder = [&](cv::Point p) {
+    return (p.x < 8 && p.y < 8) || (p.x >= n - 8 && p.y < 8) || (p.x < 8 && p.y >= n - 8);
+  };
+  int agree = 0, seen = 0;
+  for (const auto& m : layout.fixedModules()) {
+    if (inFinder(m.at)) continue;
+    double v = s.grey.at<double>(m.at.y, m.at.x);
+    if (v < 0) continue;
+    ++seen;
+    agree += (v < s.cut) == (m.value == 0);
+  }
+  int format = 15;
+  for (int copy = 0; copy < 2; ++copy) {
+    unsigned bits = 0;
+    bool inside = true;
+    for (cv::Point p : layout.formatPlaces(copy)) {
+      double v = s.grey.at<double>(p.y, p.x);
+      inside = inside && v >= 0;
+      bits = bits << 1 | (v >= 0 && v < s.cut ? 1u : 0u);
+    }
+    if (inside) format = std::min(format, QrLayout::formatDistance(bits));
+  }
+  return (seen ? static_cast<double>(agree) / seen : 0.5) - 0.02 * format;
+}
+
+// `bits` with its quiet zone, `pixels` to a module.
+cv::Mat drawCode(const cv::Mat& bits, int pixels = kPixelsPerModule) {
   cv::Mat framed, big;
   cv::copyMakeBorder(bits, framed, kQrQuietModules, kQrQuietModules, kQrQuietModules, kQrQuietModules,
                      cv::BORDER_CONSTANT, cv::Scalar(255));
-  cv::resize(framed, big, cv::Size(), kPixelsPerModule, kPixelsPerModule, cv::INTER_NEAREST);
+  cv::resize(framed, big, cv::Size(), pixels, pixels, cv::INTER_NEAREST);
   return big;
 }
 
-// Modules -> frame for finder `fa` in role `ra` and `fb` in role `rb` of a code of `n`
-// modules: a similarity from the two centres puts every module corner roughly in
-// place, each finder's detected corners are paired with the nearest, and the eight
-// pairs give the homography. Empty when they do not.
-cv::Mat gridFromFinders(const QrGridReader::Finder& fa, Role ra, const QrGridReader::Finder& fb, Role rb, int n) {
-  cv::Point2d oa = origin(ra, n), ob = origin(rb, n);
+// Modules -> frame for finders in roles of a code of `n` modules (two or three, the
+// first two not on one corner): a similarity from the first two centres puts every
+// module corner roughly in place, each finder's detected corners are paired with the
+// nearest, and the pairs give the homography. Empty when they do not.
+using Placed = std::pair<const QrGridReader::Finder*, Role>;
+cv::Mat gridFromFinders(const std::vector<Placed>& placed, int n, std::vector<cv::Point2f>& modulePts,
+                        std::vector<cv::Point2f>& framePts) {
+  cv::Point2d oa = origin(placed[0].second, n), ob = origin(placed[1].second, n);
   Complex wa(oa.x + 3.5, oa.y + 3.5), wb(ob.x + 3.5, ob.y + 3.5);
-  Complex za(fa.centre.x, fa.centre.y), zb(fb.centre.x, fb.centre.y);
+  Complex za(placed[0].first->centre.x, placed[0].first->centre.y), zb(placed[1].first->centre.x, placed[1].first->centre.y);
   Complex scale = (zb - za) / (wb - wa), shift = za - scale * wa;
-  std::vector<cv::Point2f> modulePts, framePts;
-  for (auto [f, o] : {std::pair{&fa, oa}, std::pair{&fb, ob}}) {
+  modulePts.clear(), framePts.clear();
+  for (auto [f, role] : placed) {
+    const cv::Point2d o = origin(role, n);
     // The light ring's inner square: modules 1 to 6 of the finder.
     const cv::Point2d mc[4] = {{o.x + 1, o.y + 1}, {o.x + 6, o.y + 1}, {o.x + 6, o.y + 6}, {o.x + 1, o.y + 6}};
     int best = 0;
@@ -161,13 +179,91 @@ cv::Mat gridFromFinders(const QrGridReader::Finder& fa, Role ra, const QrGridRea
   return cv::findHomography(modulePts, framePts, 0);
 }
 
+// Two finders place the far side of a code poorly under perspective. The alignment
+// pattern farthest from them is looked for within a few modules of where the grid
+// puts it (the offset whose 5 x 5 pattern shows the most contrast between its light
+// ring and its dark parts); its outline joins the finders' corners and the grid is
+// fitted again. Answers `H` unchanged when no pattern stands out.
+cv::Mat withAlignment(const cv::Mat& img, const cv::Mat& H, const QrLayout& layout,
+                      const std::vector<Placed>& placed, std::vector<cv::Point2f> modulePts,
+                      std::vector<cv::Point2f> framePts) {
+  const int n = layout.modules();
+  cv::Point far;
+  double farthest = -1;
+  for (cv::Point c : layout.alignmentCentres()) {
+    double d = 1e9;
+    for (auto [f, role] : placed) d = std::min(d, cv::norm(cv::Point2d(c) - origin(role, n) - cv::Point2d(3, 3)));
+    if (d > farthest) farthest = d, far = c;
+  }
+  if (farthest < 0) return H;
+  constexpr double kStep = 0.25, kReach = 3.5;
+  const int steps = static_cast<int>(2 * kReach / kStep) + 1;
+  // Module centres of the pattern at every offset, mapped in one go.
+  std::vector<cv::Point2d> at, seen;
+  for (int oy = 0; oy < steps; ++oy)
+    for (int ox = 0; ox < steps; ++ox)
+      for (int y = -2; y <= 2; ++y)
+        for (int x = -2; x <= 2; ++x)
+          at.emplace_back(far.x + 0.5 + x - kReach + ox * kStep, far.y + 0.5 + y - kReach + oy * kStep);
+  cv::perspectiveTransform(at, seen, H);
+  double best = 0, second = 0;
+  cv::Point2d bestOffset;
+  size_t k = 0;
+  for (int oy = 0; oy < steps; ++oy)
+    for (int ox = 0; ox < steps; ++ox) {
+      double light = 0, dark = 0;
+      bool inside = true;
+      for (int y = -2; y <= 2; ++y)
+        for (int x = -2; x <= 2; ++x, ++k) {
+          double v = greyAt(img, seen[k]);
+          inside = inside && v >= 0;
+          (std::max(std::abs(x), std::abs(y)) == 1 ? light : dark) += v;
+        }
+      if (!inside) continue;
+      double contrast = light / 8 - dark / 17;
+      if (contrast > best) {
+        if (std::abs(ox * kStep - kReach - bestOffset.x) > 1.5 || std::abs(oy * kStep - kReach - bestOffset.y) > 1.5)
+          second = best;
+        best = contrast, bestOffset = {ox * kStep - kReach, oy * kStep - kReach};
+      }
+    }
+  if (best < 20 || best < 1.3 * second) return H;
+  // The pattern's outline at the offset found, in frame pixels: the grid's own shape
+  // there, moved to where the pattern is.
+  std::vector<cv::Point2d> outline = {{far.x - 2.0, far.y - 2.0}, {far.x + 3.0, far.y - 2.0}, {far.x + 3.0, far.y + 3.0},
+                                      {far.x - 2.0, far.y + 3.0}, {far.x + 0.5, far.y + 0.5}},
+                           placedAt, shifted = outline;
+  for (auto& p : shifted) p += bestOffset;
+  cv::perspectiveTransform(shifted, placedAt, H);
+  for (size_t i = 0; i < outline.size(); ++i) {
+    modulePts.emplace_back(outline[i]);
+    framePts.emplace_back(placedAt[i]);
+  }
+  cv::Mat refit = cv::findHomography(modulePts, framePts, 0);
+  return refit.empty() ? H : refit;
+}
+
+// Frame pixels per module near the code's centre under H.
+double modulePixels(const cv::Mat& H, int n) {
+  std::vector<cv::Point2d> in = {{n / 2.0, n / 2.0}, {n / 2.0 + 1, n / 2.0}, {n / 2.0, n / 2.0 + 1}}, out;
+  cv::perspectiveTransform(in, out, H);
+  return std::sqrt(cv::norm(out[1] - out[0]) * cv::norm(out[2] - out[0]));
+}
+
 // The grid from two finders is extrapolated across the code; this pulls it onto the
-// frame's edges by matching `drawing` (the code as first read, see drawCode) against
-// the frame with ECC. Answers the refined modules -> frame homography, or empty when
-// the match does not converge (the guess of the grid was wrong).
-cv::Mat alignToFrame(const cv::Mat& smooth, const cv::Mat& H, const cv::Mat& drawing) {
-  cv::Mat fromDrawing = (cv::Mat_<double>(3, 3) << 1.0 / kPixelsPerModule, 0, -kQrQuietModules, 0,
-                         1.0 / kPixelsPerModule, -kQrQuietModules, 0, 0, 1);
+// frame's edges by matching the code as read (`bits`, drawn `pixels` to a module)
+// against the frame with ECC, the frame's part scaled to about as many pixels a
+// module. Answers the refined modules -> frame homography, or empty when the match
+// does not converge (the guess of the grid was wrong) or would not end by `deadline`.
+cv::Mat alignToFrame(const cv::Mat& smooth, const cv::Mat& H, const cv::Mat& bits, int pixels, int iterations,
+                     QrGridReader::Clock::time_point deadline, double& costPerPixel) {
+  const cv::Mat drawing = drawCode(bits, pixels);
+  // Half as much again: a match's cost varies with how fast it converges.
+  const double cost = 1.5 * costPerPixel * static_cast<double>(drawing.total()) * iterations;
+  const auto start = QrGridReader::Clock::now();
+  if (start + std::chrono::duration<double, std::milli>(cost) > deadline) return {};
+  cv::Mat fromDrawing = (cv::Mat_<double>(3, 3) << 1.0 / pixels, 0, -kQrQuietModules, 0, 1.0 / pixels,
+                         -kQrQuietModules, 0, 0, 1);
   cv::Mat W = H * fromDrawing;
   // Only the code's neighbourhood takes part: the match costs its area, not the frame's.
   std::vector<cv::Point2d> outline = {
@@ -181,16 +277,26 @@ cv::Mat alignToFrame(const cv::Mat& smooth, const cv::Mat& H, const cv::Mat& dra
   cv::Rect roi =
       (cv::boundingRect(seenF) + cv::Size(16, 16) - cv::Point(8, 8)) & cv::Rect(0, 0, smooth.cols, smooth.rows);
   if (roi.width < 8 || roi.height < 8) return {};
-  cv::Mat toRoi = (cv::Mat_<double>(3, 3) << 1, 0, -roi.x, 0, 1, -roi.y, 0, 0, 1);
+  // A large code is matched on a smaller copy: the cost is the template's, the detail
+  // beyond a few pixels a module only slows the gradients down.
+  const double shrink = std::min(1.0, 1.5 * pixels / std::max(1.0, modulePixels(H, bits.cols)));
+  cv::Mat part = smooth(roi);
+  if (shrink < 0.99) cv::resize(part, part, cv::Size(), shrink, shrink, cv::INTER_AREA);
+  cv::Mat toRoi = (cv::Mat_<double>(3, 3) << shrink, 0, -roi.x * shrink, 0, shrink, -roi.y * shrink, 0, 0, 1);
   cv::Mat Wroi, blurred;
   cv::Mat(toRoi * W).convertTo(Wroi, CV_32F);
-  cv::GaussianBlur(drawing, blurred, cv::Size(0, 0), 1.0);  // edges with a slope, for the gradient
+  cv::GaussianBlur(drawing, blurred, cv::Size(0, 0), pixels / 4.0);  // edges with a slope, for the gradient
+  bool converged = true;
   try {
-    cv::findTransformECC(blurred, smooth(roi), Wroi, cv::MOTION_HOMOGRAPHY,
-                         cv::TermCriteria(cv::TermCriteria::COUNT | cv::TermCriteria::EPS, 25, 1e-4), cv::noArray(), 1);
+    cv::findTransformECC(blurred, part, Wroi, cv::MOTION_HOMOGRAPHY,
+                         cv::TermCriteria(cv::TermCriteria::COUNT | cv::TermCriteria::EPS, iterations, 1e-4),
+                         cv::noArray(), 1);
   } catch (const cv::Exception&) {
-    return {};
+    converged = false;
   }
+  const double ms = std::chrono::duration<double, std::milli>(QrGridReader::Clock::now() - start).count();
+  costPerPixel = 0.5 * costPerPixel + 0.5 * ms / (static_cast<double>(drawing.total()) * iterations);
+  if (!converged) return {};
   Wroi.convertTo(Wroi, CV_64F);
   return toRoi.inv() * Wroi * fromDrawing.inv();
 }
@@ -198,88 +304,82 @@ cv::Mat alignToFrame(const cv::Mat& smooth, const cv::Mat& H, const cv::Mat& dra
 }  // namespace
 
 std::vector<QrGridReader::Finder> QrGridReader::finders(const cv::Mat& gray) const {
-  std::vector<Finder> out;
-  if (gray.empty()) return out;
-  cv::Mat smooth;
-  cv::GaussianBlur(gray, smooth, cv::Size(0, 0), 0.8);  // sensor noise would break the thin rings
-  // Three ways of telling dark from light: a far or dim code needs a small local
-  // block, a near one a large block, and Otsu's cut keeps rings a local mean splits.
-  int side = std::min(gray.cols, gray.rows);
-  std::vector<cv::Mat> binaries(3);
-  cv::adaptiveThreshold(smooth, binaries[0], 255, cv::ADAPTIVE_THRESH_MEAN_C, cv::THRESH_BINARY_INV,
-                        std::max(11, side / 10) | 1, 5);
-  cv::adaptiveThreshold(smooth, binaries[1], 255, cv::ADAPTIVE_THRESH_MEAN_C, cv::THRESH_BINARY_INV,
-                        std::max(7, side / 30) | 1, 3);
-  cv::threshold(smooth, binaries[2], 0, 255, cv::THRESH_BINARY_INV | cv::THRESH_OTSU);
-  for (const cv::Mat& dark : binaries) collect(dark, out);
-  return out;
-}
-
-void QrGridReader::collect(const cv::Mat& dark, std::vector<Finder>& out) const {
-  std::vector<std::vector<cv::Point>> contours;
-  std::vector<cv::Vec4i> tree;
-  cv::findContours(dark, contours, tree, cv::RETR_TREE, cv::CHAIN_APPROX_SIMPLE);
-  // A finder is found by its light ring's inner square and the dark core inside it:
-  // the outer dark ring often runs into the code's dark modules (or a thumb) and
-  // stops being a square, the ring's inside does not.
-  auto depth = [&](size_t i) {
-    int d = 0;
-    for (int p = tree[i][3]; p >= 0; p = tree[static_cast<size_t>(p)][3]) ++d;
-    return d;
-  };
-  for (size_t i = 0; i < contours.size(); ++i) {
-    int core = tree[i][2];
-    if (core < 0 || depth(i) % 2 == 0) continue;  // holes only, with something dark inside
-    double a = cv::contourArea(contours[i]);
-    if (a < 16) continue;
-    // 25 : 9, loosely: blur thickens the core or the ring.
-    double c = cv::contourArea(contours[static_cast<size_t>(core)]) / a;
-    if (c < 0.15 || c > 0.65) continue;
-    if (tree[static_cast<size_t>(core)][0] >= 0 &&
-        cv::contourArea(contours[static_cast<size_t>(tree[static_cast<size_t>(core)][0])]) > 0.1 * a)
-      continue;  // a second dark blob in the ring: not a finder
-    std::vector<cv::Point> quad;
-    double perimeter = cv::arcLength(contours[i], true);
-    for (double eps : {0.04, 0.07, 0.1}) {
-      cv::approxPolyDP(contours[i], quad, eps * perimeter, true);
-      if (quad.size() == 4) break;
-    }
-    if (quad.size() != 4 || !cv::isContourConvex(quad)) continue;
-    if (shoelace(quad) < 0) std::reverse(quad.begin(), quad.end());
-    Finder f;
-    for (int k = 0; k < 4; ++k) f.corners[static_cast<size_t>(k)] = cv::Point2f(quad[static_cast<size_t>(k)]);
-    cv::Moments m = cv::moments(contours[static_cast<size_t>(core)]);
-    if (m.m00 <= 0) continue;
-    f.centre = cv::Point2f(static_cast<float>(m.m10 / m.m00), static_cast<float>(m.m01 / m.m00));
-    for (int k = 0; k < 4; ++k)
-      f.side +=
-          7.0 / 5.0 * cv::norm(f.corners[static_cast<size_t>(k)] - f.corners[static_cast<size_t>((k + 1) % 4)]) / 4;
-    bool seen = std::any_of(out.begin(), out.end(),
-                            [&](const Finder& g) { return cv::norm(g.centre - f.centre) < 0.25 * g.side; });
-    if (!seen) out.push_back(f);
-  }
+  return QrFinderSearch().find(gray);
 }
 
 std::vector<std::string> QrGridReader::readAt(const cv::Mat& gray, const cv::Mat& modulesToFrame, int modules,
                                               const Decoder& decode) const {
+  const int version = (modules - 17) / 4;
+  if (version < 1 || version > QrLayout::kMaxVersion || modules != 17 + 4 * version) return {};
+  const QrLayout layout(version);
   cv::Mat smooth;
   cv::GaussianBlur(gray, smooth, cv::Size(0, 0), 0.7);
-  cv::Mat bits =
-      readModules(smooth, modulesToFrame, modules,
-                  {origin(Role::TopLeft, modules), origin(Role::TopRight, modules), origin(Role::BottomLeft, modules)});
+  cv::Mat bits = toBits(sample(smooth, modulesToFrame, modules,
+                               {origin(Role::TopLeft, modules), origin(Role::TopRight, modules),
+                                origin(Role::BottomLeft, modules)}),
+                        layout);
   if (bits.empty()) return {};
   return decode(drawCode(bits));
 }
 
 std::vector<std::string> QrGridReader::read(const cv::Mat& gray, const std::vector<Finder>& found,
-                                            const Decoder& decode, int limit) const {
+                                            const Decoder& decode, Clock::time_point deadline, bool* stopped) const {
+  auto outOfTime = [&] {
+    const bool out = Clock::now() + kGuessCost > deadline;
+    if (out && stopped) *stopped = true;
+    return out;
+  };
   if (found.size() < 2) return {};
   cv::Mat smooth;
   cv::GaussianBlur(gray, smooth, cv::Size(0, 0), 0.7);
   const std::pair<Role, Role> roles[] = {{Role::TopLeft, Role::TopRight},    {Role::TopRight, Role::TopLeft},
                                          {Role::TopLeft, Role::BottomLeft},  {Role::BottomLeft, Role::TopLeft},
                                          {Role::TopRight, Role::BottomLeft}, {Role::BottomLeft, Role::TopRight}};
-
+  static const std::vector<QrLayout> layouts = [] {
+    std::vector<QrLayout> v;
+    for (int version = 1; version <= kMaxVersion; ++version) v.emplace_back(version);
+    return v;
+  }();
+  struct Guess {
+    cv::Mat H, bits;
+    const QrLayout* layout;
+    std::vector<Placed> placed;
+    std::vector<cv::Point2f> modulePts, framePts;
+    cv::Point2d oa, ob;
+    double score;
+  };
+  std::vector<Guess> guesses;
+  auto add = [&](const std::vector<Placed>& placed, const QrLayout& layout, double bonus) {
+    const int n = layout.modules();
+    std::vector<cv::Point2f> modulePts, framePts;
+    cv::Mat H = gridFromFinders(placed, n, modulePts, framePts);
+    if (H.empty()) return;
+    cv::Point2d oa = origin(placed[0].second, n), ob = origin(placed[1].second, n);
+    Sampled s = sample(smooth, H, n, {oa, ob});
+    cv::Mat bits = toBits(s, layout);
+    if (!bits.empty())
+      guesses.push_back({H, bits, &layout, placed, modulePts, framePts, oa, ob, agreement(s, layout) + bonus});
+  };
+  // Three finders of one code (an L, turning clockwise on screen from the corner one)
+  // place the grid by twelve corners; their guesses come first.
+  for (size_t i = 0; i < found.size(); ++i)
+    for (size_t j = 0; j < found.size(); ++j)
+      for (size_t k = j + 1; k < found.size(); ++k) {
+        if (i == j || i == k) continue;
+        const Finder *tl = &found[i], *a = &found[j], *b = &found[k];
+        cv::Point2d u = a->centre - tl->centre, v = b->centre - tl->centre;
+        if (u.cross(v) < 0) std::swap(a, b), std::swap(u, v);
+        const double lu = cv::norm(u), lv = cv::norm(v);
+        if (std::max(lu, lv) > 1.6 * std::min(lu, lv) || std::abs(u.dot(v)) > 0.5 * lu * lv) continue;
+        const double module = (tl->side + a->side + b->side) / 21;
+        for (const QrLayout& layout : layouts) {
+          const double apart = (lu + lv) / 2 / module, expected = layout.modules() - 7;
+          if (apart < 0.75 * expected || apart > 1.25 * expected) continue;
+          if (outOfTime()) return {};
+          add({{tl, Role::TopLeft}, {a, Role::TopRight}, {b, Role::BottomLeft}}, layout, 0.1);
+        }
+      }
+  // Every way two finders can sit in a code of each version, placed and scored.
   for (size_t i = 0; i < found.size(); ++i)
     for (size_t j = i + 1; j < found.size(); ++j) {
       const Finder& fa = found[i];
@@ -287,36 +387,49 @@ std::vector<std::string> QrGridReader::read(const cv::Mat& gray, const std::vect
       if (std::max(fa.side, fb.side) > 2.5 * std::min(fa.side, fb.side)) continue;
       double module = (fa.side + fb.side) / 14;
       double apart = cv::norm(fa.centre - fb.centre) / module;  // centre distance in modules
-      for (int version = 1; version <= kMaxVersion; ++version) {
-        int n = 17 + 4 * version;
+      for (const QrLayout& layout : layouts) {
+        const int n = layout.modules();
         for (auto [ra, rb] : roles) {
+          if (outOfTime()) return {};
           bool diagonal = ra != Role::TopLeft && rb != Role::TopLeft;
           double expected = (n - 7) * (diagonal ? std::sqrt(2.0) : 1.0);
           // Tilt shortens the distance seen; allow for it, not for a different size.
           if (apart < 0.6 * expected || apart > 1.3 * expected) continue;
-          cv::Mat H = gridFromFinders(fa, ra, fb, rb, n);
-          if (H.empty()) continue;
-          cv::Point2d oa = origin(ra, n), ob = origin(rb, n);
-          cv::Mat bits = readModules(smooth, H, n, {oa, ob});
-          if (bits.empty()) continue;
-          // Read as placed, then once more after aligning the grid to the frame.
-          cv::Mat big = drawCode(bits);
-          if (auto texts = decode(big); !texts.empty()) return texts;
-          if (--limit <= 0) return {};
-          // Each alignment matches a better drawing than the one before: a grid
-          // placed far off by a tilted code's perspective comes in over a few rounds.
-          cv::Mat refined = H, drawn = big;
-          for (int round = 0; round < kAlignRounds; ++round) {
-            refined = alignToFrame(smooth, refined, drawn);
-            if (refined.empty()) break;
-            cv::Mat again = readModules(smooth, refined, n, {oa, ob});
-            if (again.empty()) break;
-            drawn = drawCode(again);
-            if (auto texts = decode(drawn); !texts.empty()) return texts;
-          }
+          add({{&fa, ra}, {&fb, rb}}, layout, 0);
         }
       }
     }
+  std::stable_sort(guesses.begin(), guesses.end(), [](const Guess& a, const Guess& b) { return a.score > b.score; });
+  // Read as placed, best first: cheap, and enough for a code seen straight on; then
+  // once more with the farthest alignment pattern joining the fit (a code in
+  // perspective), which the matching below starts from.
+  for (Guess& g : guesses) {
+    if (outOfTime()) return {};
+    if (auto texts = decode(drawCode(g.bits)); !texts.empty()) return texts;
+    if (g.layout->alignmentCentres().empty()) continue;
+    cv::Mat H = withAlignment(smooth, g.H, *g.layout, g.placed, g.modulePts, g.framePts);
+    cv::Mat bits = toBits(sample(smooth, H, g.layout->modules(), {g.oa, g.ob}), *g.layout);
+    if (bits.empty()) continue;
+    g.H = H, g.bits = bits;
+    if (auto texts = decode(drawCode(g.bits)); !texts.empty()) return texts;
+  }
+  // Then the best guesses matched against the frame, coarse before fine; each round
+  // matches the drawing the round before read. A guess the frame hardly agrees with
+  // is noise (a texture with finder-like squares), not a code placed a little off.
+  constexpr double kWorthMatching = 0.55;
+  for (const Guess& g : guesses) {
+    if (g.score < kWorthMatching) break;
+    cv::Mat refined = g.H, bits = g.bits;
+    for (auto [pixels, iterations] : {std::pair{2, 15}, std::pair{4, 10}}) {
+      refined = alignToFrame(smooth, refined, bits, pixels, iterations, deadline, alignCost_);
+      if (refined.empty()) break;
+      Sampled s = sample(smooth, refined, g.layout->modules(), {g.oa, g.ob});
+      bits = toBits(s, *g.layout);
+      if (bits.empty()) break;
+      if (auto texts = decode(drawCode(bits)); !texts.empty()) return texts;
+    }
+    if (outOfTime()) return {};
+  }
   return {};
 }
 

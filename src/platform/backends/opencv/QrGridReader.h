@@ -5,16 +5,25 @@
 // corners give eight points of the picture-to-frame homography, for each way the two can
 // sit in a code of each small version), reads every module against the code's own
 // black and white, paints the fixed patterns back (finders, separators, timing,
-// alignment) and hands clean pictures to the scanner; a few rounds of matching each
-// drawing against the frame pull the grid onto the code's edges. The scanner's error
-// correction then decides: a wrong guess of the grid reads as noise and is refused.
+// alignment, version information) and hands clean pictures to the scanner; matching
+// the drawing against the frame pulls the grid onto the code's edges. The scanner's
+// error correction then decides: a wrong guess of the grid reads as noise and is refused.
+//
+// The matching (ECC alignment) is the costly step, so it runs under a deadline: the
+// guesses are ranked first by how well the frame agrees with the modules every code
+// has in place (timing lines, alignment patterns, format and version information), the
+// best are matched at two pixels a module before four, and no match starts that the
+// time left cannot pay for.
 #pragma once
 
 #include <array>
+#include <chrono>
 #include <functional>
 #include <opencv2/core.hpp>
 #include <string>
 #include <vector>
+
+#include "platform/backends/opencv/ThreadCpuClock.h"
 
 namespace horror {
 
@@ -26,15 +35,17 @@ class QrGridReader {
     double side = 0;  // mean side of the whole 7 x 7 square, pixels
   };
 
-  // Finder squares in a grey frame: a light square ring with a dark core, 5:3.
+  // Finder squares in a grey frame: a light square ring with a dark core, 5:3
+  // (QrFinderSearch).
   std::vector<Finder> finders(const cv::Mat& gray) const;
   // Reads a clean picture (white quiet zone, whole-pixel modules) and answers its texts.
   using Decoder = std::function<std::vector<std::string>(const cv::Mat&)>;
+  using Clock = ThreadCpuClock;  // the budget is the decoding thread's processor time
   // Redraws the codes that two of the frame's finders (`found`, from finders()) could
-  // belong to and hands each to `decode`, until one reads; at most `limit` guesses of
-  // the grid.
+  // belong to and hands each to `decode`, until one reads or the time to `deadline`
+  // no longer pays for another step (then `*stopped`, when given, is set).
   std::vector<std::string> read(const cv::Mat& gray, const std::vector<Finder>& found, const Decoder& decode,
-                                int limit = 48) const;
+                                Clock::time_point deadline = Clock::time_point::max(), bool* stopped = nullptr) const;
 
   // Reads the code whose grid is known: `modulesToFrame` (3 x 3, CV_64F) maps module
   // coordinates (0 to `modules` across the code, without its quiet zone) into the
@@ -43,13 +54,13 @@ class QrGridReader {
   std::vector<std::string> readAt(const cv::Mat& gray, const cv::Mat& modulesToFrame, int modules,
                                   const Decoder& decode) const;
 
-  // Versions tried: 1 to 4 (21 to 33 modules), the sizes short texts such as tag
-  // names are printed at; larger ones have several alignment patterns.
-  static constexpr int kMaxVersion = 4;
+  // Versions tried: 1 to 10 (21 to 57 modules); a longer text is not printed on a tag.
+  static constexpr int kMaxVersion = 10;
 
  private:
-  // Adds the finders outlined in one dark-is-255 picture, once each.
-  void collect(const cv::Mat& dark, std::vector<Finder>& out) const;
+  // Milliseconds an alignment costs per template pixel and iteration, as last measured
+  // (so that a match is only started when the time left pays for it).
+  mutable double alignCost_ = 2e-5;
 };
 
 }  // namespace horror

@@ -6,6 +6,8 @@
 #include <ZXing/ReadBarcode.h>
 
 #include <algorithm>
+#include <chrono>
+#include <functional>
 #include <opencv2/imgproc.hpp>
 #include <opencv2/objdetect.hpp>
 
@@ -24,6 +26,9 @@ struct QrScanner::Impl {
     // QR only: the other symbologies cost time and could read noise as a bar code.
     zbar_image_scanner_set_config(scanner, ZBAR_NONE, ZBAR_CFG_ENABLE, 0);
     zbar_image_scanner_set_config(scanner, ZBAR_QRCODE, ZBAR_CFG_ENABLE, 1);
+    // The code's own bytes: zbar's guess of a character set turns some UTF-8 texts
+    // into other ones; bytes that are no UTF-8 are dropped (see scan()).
+    zbar_image_scanner_set_config(scanner, ZBAR_QRCODE, ZBAR_CFG_BINARY, 1);
   }
   ~Impl() { zbar_image_scanner_destroy(scanner); }
 };
@@ -58,6 +63,20 @@ ZXing::DecodeHints drawnHints() {
   return h;
 }
 
+// Whether `s` is well-formed UTF-8 (lead bytes C2 to F4, each followed by its
+// continuation bytes).
+bool validUtf8(const std::string& s) {
+  for (size_t i = 0; i < s.size();) {
+    const auto c = static_cast<unsigned char>(s[i]);
+    const int extra = c < 0x80 ? 0 : c < 0xC2 ? -1 : c < 0xE0 ? 1 : c < 0xF0 ? 2 : c < 0xF5 ? 3 : -1;
+    if (extra < 0 || s.size() - i <= static_cast<size_t>(extra)) return false;
+    for (int k = 1; k <= extra; ++k)
+      if ((static_cast<unsigned char>(s[i + static_cast<size_t>(k)]) >> 6) != 2) return false;
+    i += static_cast<size_t>(extra) + 1;
+  }
+  return true;
+}
+
 std::vector<std::string> scan(zbar_image_scanner_t* scanner, const cv::Mat& gray) {
   std::vector<std::string> out;
   zbar_image_t* image = zbar_image_create();
@@ -68,7 +87,8 @@ std::vector<std::string> scan(zbar_image_scanner_t* scanner, const cv::Mat& gray
   if (zbar_scan_image(scanner, image) > 0) {
     for (const zbar_symbol_t* s = zbar_image_first_symbol(image); s; s = zbar_symbol_next(s)) {
       if (zbar_symbol_get_type(s) != ZBAR_QRCODE) continue;
-      out.emplace_back(zbar_symbol_get_data(s), zbar_symbol_get_data_length(s));
+      std::string text(zbar_symbol_get_data(s), zbar_symbol_get_data_length(s));
+      if (validUtf8(text)) out.push_back(std::move(text));
     }
   }
   zbar_image_destroy(image);
@@ -81,6 +101,7 @@ std::vector<std::string> scan(zbar_image_scanner_t* scanner, const cv::Mat& gray
 struct Neighbourhood {
   cv::Rect box;
   double module = 0;  // pixels, from the finders' size
+  size_t finders = 0;
 };
 std::vector<Neighbourhood> neighbourhoods(const std::vector<QrGridReader::Finder>& finders, cv::Size frame,
                                           int limit = 4) {
@@ -115,7 +136,7 @@ std::vector<Neighbourhood> neighbourhoods(const std::vector<QrGridReader::Finder
     int reach = static_cast<int>(kReachSides * side);
     box = cv::Rect(box.x - reach, box.y - reach, box.width + 2 * reach, box.height + 2 * reach) &
           cv::Rect(cv::Point(0, 0), frame);
-    if (box.width >= 8 && box.height >= 8) out.push_back({box, side / 7});
+    if (box.width >= 8 && box.height >= 8) out.push_back({box, side / 7, group.size()});
   }
   return out;
 }
@@ -124,10 +145,19 @@ std::vector<Neighbourhood> neighbourhoods(const std::vector<QrGridReader::Finder
 // about eight pixels a module and sharpened again (an unsharp mask of the width
 // the enlargement spread one pixel to). Each binariser and each reader then reads
 // codes the others miss; error correction refuses what is not a code.
-std::vector<std::string> readEnlarged(const cv::Mat& part, double modulePixels, zbar_image_scanner_t* scanner) {
-  const double scale = std::clamp(8 / modulePixels, 2.0, 4.0);
+using Clock = QrGridReader::Clock;
+constexpr double kEnlargeBelow = 4.5, kEnlargeAlways = 3.2;  // pixels a module; blur hides finders below
+constexpr double kZbarCost = 3;  // zbar's time for a picture against zxing-cpp's, about, on this set
+// `affords(pixels)` tells whether the time left pays for one more read of that many
+// pixels; the reads stop (empty) when it does not.
+std::vector<std::string> readEnlarged(const cv::Mat& part, double modulePixels, zbar_image_scanner_t* scanner,
+                                      const std::function<bool(double)>& affords) {
+  // At most about a frame's size: zxing-cpp's time grows with the pixels.
+  const double scale = std::min(std::clamp(8 / modulePixels, 2.0, 4.0), 800.0 / std::max(part.cols, part.rows));
   cv::Mat big, soft;
   cv::resize(part, big, cv::Size(), scale, scale, cv::INTER_CUBIC);
+  const double pixels = static_cast<double>(big.total());
+  if (!affords(pixels)) return {};
   auto out = zxing(big, frameHints());
   if (!out.empty()) return out;
   ZXing::DecodeHints fixed = frameHints();
@@ -137,9 +167,11 @@ std::vector<std::string> readEnlarged(const cv::Mat& part, double modulePixels, 
     cv::Mat sharp;
     cv::addWeighted(big, 1 + amount, soft, -amount, 0, sharp);
     for (const auto& hints : {frameHints(), fixed}) {
+      if (!affords(pixels)) return {};
       out = zxing(sharp, hints);
       if (!out.empty()) return out;
     }
+    if (!affords(kZbarCost * pixels)) return {};
     out = scan(scanner, sharp);
     if (!out.empty()) return out;
   }
@@ -149,26 +181,62 @@ std::vector<std::string> readEnlarged(const cv::Mat& part, double modulePixels, 
 
 std::vector<std::string> QrScanner::zxingOnly(const cv::Mat& gray) const { return zxing(gray, frameHints()); }
 std::vector<std::string> QrScanner::zbarOnly(const cv::Mat& gray) { return scan(impl_->scanner, gray); }
+std::vector<QrScanner::Located> QrScanner::locate(const cv::Mat& gray) const {
+  std::vector<Located> out;
+  ZXing::ImageView view(gray.data, gray.cols, gray.rows, ZXing::ImageFormat::Lum, static_cast<int>(gray.step));
+  for (const auto& r : ZXing::ReadBarcodes(view, frameHints())) {
+    if (!r.isValid()) continue;
+    Located l{r.text(), {}};
+    for (int k = 0; k < 4; ++k) l.corners.emplace_back(static_cast<float>(r.position()[k].x), static_cast<float>(r.position()[k].y));
+    out.push_back(std::move(l));
+  }
+  return out;
+}
+
 std::vector<std::string> QrScanner::readDrawn(const cv::Mat& drawn) { return zxing(drawn, drawnHints()); }
 
 std::vector<std::string> QrScanner::decode(const cv::Mat& frame) {
+  ranOut_ = false;
   if (frame.empty()) return {};
+  const double budget = budgetMs_;
+  const auto deadline = budget > 0 ? Clock::now() + std::chrono::duration_cast<Clock::duration>(
+                                                        std::chrono::duration<double, std::milli>(budget))
+                                   : Clock::time_point::max();
+  auto spent = [&] { return ranOut_ = Clock::now() > deadline; };
   cv::Mat gray;
   if (frame.channels() == 1)
     gray = frame.isContinuous() ? frame : frame.clone();
   else
     cv::cvtColor(frame, gray, frame.channels() == 4 ? cv::COLOR_BGRA2GRAY : cv::COLOR_BGR2GRAY);
+  // The first pass's cost per pixel foretells what a read of an enlargement costs, so
+  // that none starts which would end beyond the budget.
+  const auto first = Clock::now();
   auto out = zxingOnly(gray);
-  if (!out.empty()) return out;
+  if (!out.empty() || spent()) return out;
+  const double msPerPixel =
+      std::chrono::duration<double, std::milli>(Clock::now() - first).count() / static_cast<double>(gray.total());
+  auto affords = [&](double pixels) {
+    const bool ok = Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double, std::milli>(
+                                       1.5 * msPerPixel * pixels)) <= deadline;
+    if (!ok) ranOut_ = true;
+    return ok;
+  };
   // No finder square, no code that a second look could read: an empty frame stops here.
   auto finders = impl_->grid.finders(gray);
-  if (finders.empty()) return {};
+  if (finders.empty() || spent()) return {};
   for (const auto& region : neighbourhoods(finders, gray.size())) {
-    out = readEnlarged(gray(region.box), region.module, impl_->scanner);
-    if (!out.empty()) return out;
+    // Enlarging helps small soft modules with their three finders in view (or fewer
+    // where blur hides the others); a code of large modules that zxing-cpp missed, or
+    // one with a finder covered, is for the redraw below.
+    if (region.module > kEnlargeBelow || (region.finders < 3 && region.module > kEnlargeAlways)) continue;
+    out = readEnlarged(gray(region.box), region.module, impl_->scanner, affords);
+    if (!out.empty() || spent()) return out;
   }
   // A covered finder square hides the code from both readers; redraw it from the other two.
-  return impl_->grid.read(gray, finders, &QrScanner::readDrawn);
+  bool stopped = false;
+  out = impl_->grid.read(gray, finders, &QrScanner::readDrawn, deadline, &stopped);
+  if (out.empty() && (stopped || spent())) ranOut_ = true;
+  return out;
 }
 
 void QrScanner::process(const cv::Mat& frame) {
@@ -177,13 +245,29 @@ void QrScanner::process(const cv::Mat& frame) {
     publish(decode(frame));
     return;
   }
-  if (busy_.exchange(true)) return;  // still on an older frame: this one is skipped
-  worker_->post([this, copy = frame.clone()] {
-    auto texts = decode(copy);
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (busy_) {
+    waiting_ = frame.clone();  // an older waiting frame is skipped
+    return;
+  }
+  busy_ = true;
+  worker_->post([this, copy = frame.clone()] { work(copy); });
+}
+
+void QrScanner::work(cv::Mat frame) {
+  for (;;) {
+    auto texts = decode(frame);
     // Scanning switched off meanwhile: the scene that asked is gone.
     if (scanning_) publish(std::move(texts));
-    busy_ = false;
-  });
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (waiting_.empty() || !scanning_) {
+      waiting_.release();
+      busy_ = false;
+      return;
+    }
+    frame = waiting_;
+    waiting_ = cv::Mat();
+  }
 }
 
 void QrScanner::setBackground(bool on) {
@@ -217,9 +301,9 @@ bool QrScanner::sees(const std::string& text) const {
 
 namespace {
 // The code's modules (0 dark, 255 light) without any border; empty when `text` cannot be encoded.
-cv::Mat encodeQr(const std::string& text) {
+cv::Mat encodeQr(const std::string& text, int level = cv::QRCodeEncoder::CORRECT_LEVEL_H) {
   cv::QRCodeEncoder::Params params;
-  params.correction_level = cv::QRCodeEncoder::CORRECT_LEVEL_H;  // survives a partly covered code
+  params.correction_level = static_cast<cv::QRCodeEncoder::CorrectionLevel>(level);
   auto encoder = cv::QRCodeEncoder::create(params);
   cv::Mat modules;
   encoder->encode(text, modules);
@@ -232,20 +316,24 @@ cv::Mat encodeQr(const std::string& text) {
 
 int qrModules(const std::string& text) { return encodeQr(text).cols; }
 
-cv::Mat makeQrPicture(const std::string& text, int size) {
-  cv::Mat code = encodeQr(text);
+cv::Mat makeQrPicture(const std::string& text, int level, int pixels, int quiet) {
+  // OpenCV numbers the levels L, M, Q, H as 0 to 3 too.
+  cv::Mat code = encodeQr(text, std::clamp(level, 0, 3));
   if (code.empty()) return {};
-  // Readers need the standard four-module quiet zone to find the code on a busy background.
-  cv::Mat framed;
-  cv::copyMakeBorder(code, framed, kQrQuietModules, kQrQuietModules, kQrQuietModules, kQrQuietModules,
-                     cv::BORDER_CONSTANT, cv::Scalar(255));
-  // Scale by whole modules for sharp edges.
-  int scale = std::max(1, size / framed.cols);
-  cv::Mat big;
-  cv::resize(framed, big, cv::Size(framed.cols * scale, framed.rows * scale), 0, 0, cv::INTER_NEAREST);
-  cv::Mat bgr;
+  cv::Mat framed, big, bgr;
+  cv::copyMakeBorder(code, framed, quiet, quiet, quiet, quiet, cv::BORDER_CONSTANT, cv::Scalar(255));
+  // Whole pixels a module, for sharp edges.
+  cv::resize(framed, big, cv::Size(), std::max(1, pixels), std::max(1, pixels), cv::INTER_NEAREST);
   cv::cvtColor(big, bgr, cv::COLOR_GRAY2BGR);
   return bgr;
+}
+
+cv::Mat makeQrPicture(const std::string& text, int size) {
+  // Readers need the standard four-module quiet zone to find the code on a busy background;
+  // level H survives a partly covered code.
+  const int side = qrModules(text);
+  if (side <= 0) return {};
+  return makeQrPicture(text, 3, std::max(1, size / (side + 2 * kQrQuietModules)), kQrQuietModules);
 }
 
 }  // namespace horror

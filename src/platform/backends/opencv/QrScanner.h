@@ -7,10 +7,15 @@
 // third is covered (QrGridReader).
 //
 // Those second looks can take tens of milliseconds on a frame with an unreadable
-// code, too long for the frame of a live camera. With background decoding on (the
-// camera system turns it on when the game runs in real time) a frame is decoded on a
-// worker thread while the game goes on; frames that arrive while the worker is busy
-// are skipped, and the texts reach poll() and sees() when the decode is done. On the
+// code, too long for the frame of a live camera. Every frame therefore has a time
+// budget (default 30 ms of the decoding thread's processor time): each step checks
+// it, no read or alignment starts that the time left cannot pay for (foretold from
+// the frame's first read and the last alignment), and a frame that runs out ends as
+// "no code". With background decoding on (the camera system turns it on when the
+// game runs in real time) a frame is decoded on a worker thread while the game goes
+// on; a frame that arrives while the worker is busy waits in a slot of one, replaced
+// by any newer one, so the frames skipped are at most those that arrive during one
+// budget, and the texts reach poll() and sees() when the decode is done. On the
 // virtual clock decoding stays in the frame, so that scripted runs replay exactly.
 #pragma once
 
@@ -35,12 +40,25 @@ class QrScanner : public QrReader {
   QrScanner(const QrScanner&) = delete;
   QrScanner& operator=(const QrScanner&) = delete;
 
-  // Decodes every QR code in the frame (grey or BGR); stateless apart from zbar's scanner.
+  // Decodes every QR code in the frame (grey or BGR) within the budget; stateless
+  // apart from zbar's scanner and the measured cost of an alignment.
   std::vector<std::string> decode(const cv::Mat& frame);
+  // The time one frame may cost, milliseconds (0 or less: no limit).
+  void setBudget(double ms) { budgetMs_ = ms; }
+  double budget() const { return budgetMs_; }
+  // Whether the last decode() stopped because its budget was spent.
+  bool ranOut() const { return ranOut_; }
   // One reader alone on a grey picture, no second look (the recognition report's
   // side-by-side figures).
   std::vector<std::string> zxingOnly(const cv::Mat& gray) const;
   std::vector<std::string> zbarOnly(const cv::Mat& gray);
+  // The codes zxing-cpp reads in a grey picture, with their outlines (picture pixels,
+  // clockwise from the code's top-left), for drawing them.
+  struct Located {
+    std::string text;
+    std::vector<cv::Point2f> corners;
+  };
+  std::vector<Located> locate(const cv::Mat& gray) const;
   // Reads a clean drawing of a code (white quiet zone, whole-pixel modules), as
   // QrGridReader makes.
   static std::vector<std::string> readDrawn(const cv::Mat& drawn);
@@ -59,12 +77,16 @@ class QrScanner : public QrReader {
 
  private:
   void publish(std::vector<std::string> texts);
+  void work(cv::Mat frame);
 
   struct Impl;
   std::unique_ptr<Impl> impl_;
   std::atomic<bool> scanning_ = false;
-  std::atomic<bool> busy_ = false;  // the worker has a frame
-  mutable std::mutex mutex_;        // last_ and queued_, written by the worker in the background
+  std::atomic<double> budgetMs_ = 30;
+  std::atomic<bool> ranOut_ = false;
+  mutable std::mutex mutex_;  // everything below, written by the worker in the background
+  bool busy_ = false;         // the worker has a frame
+  cv::Mat waiting_;           // the newest frame that came while it was busy
   std::vector<std::string> last_;
   std::deque<std::string> queued_;
   std::unique_ptr<SerialWorker> worker_;  // last: joins before the rest goes
@@ -76,6 +98,9 @@ inline constexpr int kQrQuietModules = 4;
 // A QR code picture of `text` at error correction level H with a four-module quiet
 // zone, square, about `size` pixels.
 cv::Mat makeQrPicture(const std::string& text, int size = 512);
+// The same at error correction level 0 (L) to 3 (H), with `quiet` modules of quiet
+// zone and `pixels` a module.
+cv::Mat makeQrPicture(const std::string& text, int level, int pixels, int quiet);
 // The side of that code in modules, without its quiet zone (21 for version 1).
 int qrModules(const std::string& text);
 

@@ -55,6 +55,7 @@ CameraSource::Next VideoCaptureSource::next(double seconds) {
     ++shown_;
   }
   n.frame = frame;
+  n.index = shown_;
   return n;
 }
 

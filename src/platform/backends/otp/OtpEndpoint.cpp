@@ -44,7 +44,23 @@ std::int64_t OtpEndpoint::now() const {
 }
 
 void OtpEndpoint::logLine(std::string_view what, std::string_view venue, std::string_view client,
-                          std::string_view outcome) {
+                          std::string_view outcome, std::optional<std::int64_t> refusedAt) {
+  if (refusedAt) {
+    // A guessing run must not fill the log: the first lines of each window, then a count.
+    std::lock_guard lock(logMutex_);
+    const std::int64_t window = *refusedAt / std::max<std::int64_t>(1, options_.throttleWindowSeconds);
+    if (window != logWindow_) {
+      if (unlogged_ > 0)
+        log_.write("otp: " + std::to_string(unlogged_) + " more refused checks were not logged in the last window");
+      logWindow_ = window;
+      refusalLines_ = unlogged_ = 0;
+    }
+    if (refusalLines_ >= options_.maxRefusalLinesPerWindow) {
+      ++unlogged_;
+      return;
+    }
+    ++refusalLines_;
+  }
   std::string line = "otp ";
   line += what;
   line += " venue=";
@@ -75,11 +91,16 @@ OtpEndpoint::Outcome OtpEndpoint::check(const std::string& venue, const Totp& to
     }
   }
 
-  if (static_cast<int>(wrong.size()) >= options_.maxWrongPerWindow) return Outcome::Throttled;
+  auto& venueWrong = venueWrongTimes_[venue];
+  while (!venueWrong.empty() && venueWrong.front() <= windowStart) venueWrong.pop_front();
+  if (static_cast<int>(wrong.size()) >= options_.maxWrongPerWindow ||
+      static_cast<int>(venueWrong.size()) >= options_.maxWrongPerVenuePerWindow)
+    return Outcome::Throttled;
 
   const auto step = totp.matchStep(code, now);
   if (!step) {
     wrong.push_back(now);
+    venueWrong.push_back(now);
     return Outcome::Wrong;
   }
   auto [it, fresh] = lastAcceptedStep_.try_emplace(venue, *step);
@@ -123,13 +144,13 @@ OtpReply OtpEndpoint::handle(const OtpRequest& request) {
       logLine("check", venue, request.clientAddress, "accepted");
       return {200, "success"};
     case Outcome::Wrong:
-      logLine("check", venue, request.clientAddress, "refused (wrong code)");
+      logLine("check", venue, request.clientAddress, "refused (wrong code)", request.now);
       return {200, "fail"};
     case Outcome::Replayed:
       logLine("check", venue, request.clientAddress, "refused (code already used)");
       return {200, "refused"};
     case Outcome::Throttled:
-      logLine("check", venue, request.clientAddress, "throttled");
+      logLine("check", venue, request.clientAddress, "throttled", request.now);
       return {429, "throttled"};
   }
   return {500, "internal error"};

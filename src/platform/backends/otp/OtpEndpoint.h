@@ -7,7 +7,8 @@
 //   part named "SECRET_CODE", content a code    -> 200 "success" when the code is
 //        that of the current step or one step either side and not used before;
 //        200 "fail" when wrong; 200 "refused" when already accepted once;
-//        429 "throttled" (no check made) after too many wrong codes
+//        429 "throttled" (no check made) after too many wrong codes, from the
+//        address or at the venue in total
 //
 // Other answers: 404 "unknown venue", 400 "bad request: <reason>" for a malformed
 // or unexpected body, 413 for an oversized one, 403 for a display request from a
@@ -45,6 +46,12 @@ struct OtpEndpointOptions {
   TotpOptions totp;                       // 6 digits, 30 s steps, one step of tolerance
   int maxWrongPerWindow = 5;              // wrong codes per client address per window...
   std::int64_t throttleWindowSeconds = 60;  // ...after which checks are refused unexamined
+  // Wrong codes per venue per window, from all addresses together: beyond, every check
+  // of the venue is refused unexamined until the window has passed (many addresses
+  // guessing at once get no more tries than this).
+  int maxWrongPerVenuePerWindow = 30;
+  // Refused checks logged per window; the rest are counted in one line afterwards.
+  int maxRefusalLinesPerWindow = 20;
   // Who may fetch the current code: the operator. The default (no token, bound to
   // loopback) admits every request, as `horror serve` does on a laptop rehearsal.
   ServerToken operatorToken{{}, "127.0.0.1"};
@@ -97,7 +104,9 @@ class OtpEndpoint {
   enum class Outcome { Accepted, Wrong, Replayed, Throttled };
   Outcome check(const std::string& venue, const Totp& totp, std::string_view code, std::string_view client,
                 std::int64_t now);
-  void logLine(std::string_view what, std::string_view venue, std::string_view client, std::string_view outcome);
+  // A refusal (its time given) may be one of a guessing run: at most maxRefusalLinesPerWindow lines a window.
+  void logLine(std::string_view what, std::string_view venue, std::string_view client, std::string_view outcome,
+               std::optional<std::int64_t> refusedAt = std::nullopt);
 
   OtpEndpointOptions options_;
   Log& log_;
@@ -106,6 +115,10 @@ class OtpEndpoint {
   std::mutex mutex_;
   std::map<std::string, std::int64_t, std::less<>> lastAcceptedStep_;
   std::unordered_map<std::string, std::deque<std::int64_t>> wrongTimes_;  // per client address
+  std::map<std::string, std::deque<std::int64_t>, std::less<>> venueWrongTimes_;
+  std::mutex logMutex_;
+  std::int64_t logWindow_ = 0;
+  int refusalLines_ = 0, unlogged_ = 0;
   std::uint64_t checksSinceSweep_ = 0;
 };
 

@@ -77,7 +77,7 @@ std::string RestDatabase::scrub(std::string text) const {
 }
 
 RestDatabase::Answer RestDatabase::perform(const std::vector<std::string>& path, const char* method,
-                                           const std::string* body) {
+                                           const std::string* body, const std::string& writerSecret) {
   Answer a;
   if (auto e = configError(); !e.empty()) {
     a.error = e;
@@ -93,6 +93,7 @@ RestDatabase::Answer RestDatabase::perform(const std::vector<std::string>& path,
   t.url = url(path);
   t.method = method;
   t.body = body;
+  t.writerSecret = writerSecret;
   t.connectTimeout = options_.connectTimeout;
   t.totalTimeout = options_.totalTimeout;
   t.caBundle = options_.caBundle;
@@ -150,7 +151,12 @@ DbRead RestDatabase::readAnswer(const std::string& key, const std::string& body,
 }
 
 void RestDatabase::write(const std::vector<std::string>& path, json value, std::function<void(const DbWrite&)> done) {
-  worker_->post([this, path, value = std::move(value), done = std::move(done)] {
+  writeAs(path, std::move(value), {}, std::move(done));
+}
+
+void RestDatabase::writeAs(const std::vector<std::string>& path, json value, const std::string& secret,
+                           std::function<void(const DbWrite&)> done) {
+  worker_->post([this, path, value = std::move(value), secret, done = std::move(done)] {
     DbWrite w;
     std::string body;
     try {
@@ -160,12 +166,15 @@ void RestDatabase::write(const std::vector<std::string>& path, json value, std::
       if (done) done(w);
       return;
     }
-    Answer a = perform(path, "PUT", &body);
+    Answer a = perform(path, "PUT", &body, secret);
     if (a.ok) {
       w.ok = true;
     } else {
       w.error = "database write failed: " + a.error;
       w.unreachable = a.unreachable;
+      // A server that takes a team's report at most every 2 s answers 429 to one
+      // sent sooner (a queue sending what it kept offline): it goes again later.
+      if (a.status == 429) w.retryAfter = kRetryAfterTooMany;
     }
     if (done) done(w);
   });

@@ -35,11 +35,17 @@ class RestDatabase : public DatabaseBackend {
     std::size_t maxAnswerBytes = 64u << 20;
   };
 
+  // Seconds a write refused with HTTP 429 waits before it is sent again (DbWrite::retryAfter).
+  static constexpr int kRetryAfterTooMany = 2;
+
   explicit RestDatabase(Options options);
   ~RestDatabase() override;  // completes every outstanding request first
 
   void read(const std::vector<std::string>& path, std::function<void(const DbRead&)> done) override;
   void write(const std::vector<std::string>& path, json value, std::function<void(const DbWrite&)> done) override;
+  // Sends the secret in the header X-Horror-Team-Secret (never logged, never in a message).
+  void writeAs(const std::vector<std::string>& path, json value, const std::string& secret,
+               std::function<void(const DbWrite&)> done) override;
   std::string pushKey() override;
   void drain() override;
   void holdUntilDrain(bool on) override;
@@ -57,7 +63,8 @@ class RestDatabase : public DatabaseBackend {
     bool unreachable = false;  // no HTTP answer arrived
   };
   // Runs on the worker thread only.
-  Answer perform(const std::vector<std::string>& path, const char* method, const std::string* body);
+  Answer perform(const std::vector<std::string>& path, const char* method, const std::string* body,
+                 const std::string& writerSecret = {});
   std::string url(const std::vector<std::string>& path) const;
   std::string scrub(std::string text) const;
   std::string configError() const;

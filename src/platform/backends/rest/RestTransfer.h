@@ -14,6 +14,7 @@ struct RestTransfer {
   std::string url;
   const char* method = "GET";
   const std::string* body = nullptr;  // a JSON body (PUT), or none
+  std::string writerSecret;           // sent as X-Horror-Team-Secret when set (a team's report)
   std::chrono::milliseconds connectTimeout{10'000};
   std::chrono::milliseconds totalTimeout{30'000};
   std::string caBundle;               // natively: a PEM file of trusted roots; empty: the system's

@@ -70,6 +70,7 @@ RestTransferResult performRestTransfer(const RestTransfer& t) {
   curl_slist* headers = nullptr;
   if (t.body) {
     headers = curl_slist_append(headers, "Content-Type: application/json");
+    if (!t.writerSecret.empty()) headers = curl_slist_append(headers, ("X-Horror-Team-Secret: " + t.writerSecret).c_str());
     curl_easy_setopt(c, CURLOPT_HTTPHEADER, headers);
     curl_easy_setopt(c, CURLOPT_CUSTOMREQUEST, t.method);
     curl_easy_setopt(c, CURLOPT_POSTFIELDS, t.body->data());

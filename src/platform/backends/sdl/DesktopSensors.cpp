@@ -39,6 +39,7 @@ void DesktopSensors::configure(Engine& engine) {
       points_.emplace_back(lat, lon);
   }
   tags_ = {"Tag_01", "Tag_02", "Tag_03", "Tag_04", "Tag_05"};
+  applyAttitude(engine);
   std::stringstream names(engine.settings().get("desktop_tags"));
   while (std::getline(names, item, ','))
     if (auto t = trim(item); !t.empty()) tags_.push_back(t);
@@ -68,9 +69,14 @@ void DesktopSensors::move(Engine& engine, double north, double east) {
   jump(engine, std::clamp(lat, -90.0, 90.0), std::remainder(lon, 360.0));
 }
 
+Quat DesktopSensors::attitudeFor(float yawDegrees, float pitchDegrees) {
+  // Straight ahead is where the rooms put their cameras' view: a quarter turn about the
+  // attitude's z axis from its reference, which the gyroscope camera turns to face it.
+  return Quat::fromAxisAngle({0, 0, 1}, radians(-90 - yawDegrees)) * Quat::fromAxisAngle({1, 0, 0}, radians(pitchDegrees));
+}
+
 void DesktopSensors::applyAttitude(Engine& engine) {
-  if (auto* g = dynamic_cast<ScriptedGyroscope*>(&engine.gyroscope()))
-    g->setAttitude(Quat::fromAxisAngle({0, 0, 1}, radians(yaw_)) * Quat::fromAxisAngle({1, 0, 0}, radians(lookPitch_)));
+  if (auto* g = dynamic_cast<ScriptedGyroscope*>(&engine.gyroscope())) g->setAttitude(attitudeFor(yaw_, lookPitch_));
 }
 
 void DesktopSensors::applyAccel(Engine& engine, double now) {
@@ -126,7 +132,8 @@ bool DesktopSensors::key(Engine& engine, const std::string& name, bool shift) {
   } else if (name == "G") {
     if (auto* loc = dynamic_cast<ScriptedLocation*>(&engine.location())) loc->setEnabledByUser(!loc->isEnabledByUser());
   } else if (name == "R") {
-    yaw_ = lookPitch_ = 0;
+    yaw_ = 0;
+    lookPitch_ = kUprightDegrees;
     applyAttitude(engine);
   } else if (name == "T") {
     toggleTags(engine);
@@ -146,8 +153,8 @@ bool DesktopSensors::key(Engine& engine, const std::string& name, bool shift) {
 }
 
 void DesktopSensors::look(Engine& engine, float dx, float dy) {
-  yaw_ = std::remainder(yaw_ - dx * kLookDegreesPerPixel, 360.0f);
-  lookPitch_ = std::clamp(lookPitch_ - dy * kLookDegreesPerPixel, -90.0f, 90.0f);
+  yaw_ = std::remainder(yaw_ + dx * kLookDegreesPerPixel, 360.0f);
+  lookPitch_ = std::clamp(lookPitch_ - dy * kLookDegreesPerPixel, 0.0f, 180.0f);
   applyAttitude(engine);
 }
 
@@ -172,7 +179,7 @@ std::vector<std::string> DesktopSensors::describe(Engine& engine) const {
   Vec3 a = engine.accelerometer().acceleration();
   std::snprintf(buf, sizeof buf, "accel %.2f %.2f %.2f g", a.x, a.y, a.z);
   out.push_back(buf);
-  std::snprintf(buf, sizeof buf, "gyro yaw %.0f pitch %.0f%s", yaw_, lookPitch_,
+  std::snprintf(buf, sizeof buf, "gyro turned %.0f, pitch %.0f (90 upright)%s", yaw_, lookPitch_,
                 engine.gyroscope().enabled() ? "" : " (off)");
   out.push_back(buf);
   if (auto* tracker = engine.service<ArTracker>()) {

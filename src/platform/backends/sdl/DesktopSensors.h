@@ -20,15 +20,20 @@ class DesktopSensors {
   static constexpr double kShakeSeconds = 0.8;
   static constexpr float kShakeG = 2.5f;
   static constexpr float kLookDegreesPerPixel = 0.25f;
+  static constexpr float kUprightDegrees = 90;
 
   // Reads the jump points ("desktop_points": "lat,lon;lat,lon") and the AR tag names
-  // ("desktop_tags": "Tag_01,Tag_02") from the engine's settings.
+  // ("desktop_tags": "Tag_01,Tag_02") from the engine's settings, and gives the
+  // engine's gyroscope the phone's attitude.
   void configure(Engine& engine);
 
   // A key by its SDL name ("Up", "X", ...); true when it was a sensor key.
   bool key(Engine& engine, const std::string& name, bool shift);
-  // A drag of the look-around button, window pixels.
+  // A drag of the look-around button, window pixels: right turns right, up looks up.
   void look(Engine& engine, float dx, float dy);
+  // The gyroscope attitude of a phone turned `yawDegrees` right from straight ahead
+  // at a pitch (0 flat face up, 90 upright).
+  static Quat attitudeFor(float yawDegrees, float pitchDegrees);
   // Once per frame: a shake goes on. The panel's keys write the sensors when they
   // are pressed and only then, so scripted `accel` / `gyro` readings hold between them.
   void update(Engine& engine, double now);
@@ -54,7 +59,10 @@ class DesktopSensors {
   std::vector<std::string> tags_;
   std::size_t nextPoint_ = 0;
   float pitch_ = 0, roll_ = 0;      // tilt, degrees
-  float yaw_ = 0, lookPitch_ = 0;   // gyroscope look-around, degrees
+  // Gyroscope look-around, degrees: turned right from straight ahead, and the phone's
+  // pitch (0 flat, its camera on the floor; 90 upright; 180 face down, on the ceiling).
+  // It starts as a player holds it: upright, straight ahead.
+  float yaw_ = 0, lookPitch_ = kUprightDegrees;
   double shakeUntil_ = -1;
   bool shaking_ = false;
   double now_ = 0;

@@ -14,7 +14,8 @@ struct DrawItem {
   // "Fill" (a plain rectangle), "Image" (a picture), "Text" (one run of one line),
   // "Caret", "Check", "SliderFill", "SliderHandle", "SayBox", "MenuChoice", "Video";
   // of the world: "Mesh" (text: the mesh), "Sprite" (text: the picture), "Particles"
-  // (text: how many), each only while it is in view, its rect the covered bounds.
+  // (text: how many), each only while it is in view, its rect the covered bounds;
+  // "Camera": the camera's picture behind the scene.
   std::string kind;
   std::string path;   // object path of the control that drew it
   std::string text;   // a run's text, an image's source, a menu choice's text
@@ -23,6 +24,9 @@ struct DrawItem {
   Color color;        // after tint and fades
   bool bold = false;
   int index = -1;     // menu choice index
+  // Drawn in perspective on a tracked tag: the drawn corners (tl, tr, br, bl), canvas
+  // pixels; `rect` is then their bounds. Empty otherwise.
+  std::vector<Vec2> quad;
 
   static DrawItem of(std::string kind, std::string path, std::string text, Rect rect, Color color) {
     DrawItem i;

@@ -50,7 +50,7 @@ constexpr int kSayFontSize = 36;
 
 }  // namespace
 
-SdlRenderer::SdlRenderer(GlesDevice& device, FontSet& fonts) : gl_(device), fonts_(fonts) {
+SdlRenderer::SdlRenderer(GlesDevice& device, FontSet& fonts) : gl_(device), fonts_(fonts), camera_(device) {
   // A grey and magenta checkerboard: what a picture or mesh that is not there looks like.
   const int n = 8;
   std::vector<std::uint8_t> px(n * n * 4, 255);
@@ -96,6 +96,8 @@ void SdlRenderer::draw(Engine& engine, const CanvasView& view, const Overlay* ov
                    static_cast<int>(std::lround(kCanvasHeight * view.scale))};
   clip_ = canvas;
   gl_.scissor(canvas);
+  onTag_.reset();
+  camera_.begin(engine);
   drawWorld(engine);
   for (auto* root : engine.roots()) walk(*root);
   placing_ = {};
@@ -118,6 +120,11 @@ void SdlRenderer::draw(Engine& engine, const CanvasView& view, const Overlay* ov
 void SdlRenderer::drawWorld(Engine& engine) {
   WorldFrame f = WorldFrame::of(engine);
   gl_.clearColor(f.background);  // inside the canvas's scissor
+  if (camera_.shown()) {
+    // Behind everything else: the world and the controls are laid over what the camera sees.
+    blit(camera_.texture(), camera_.placed(), {0, 0, 1, 1}, {1, 1, 1, 1});
+    list_.add(DrawItem::of("Camera", {}, {}, camera_.placed(), {1, 1, 1, 1}));
+  }
   if (!f.camera) return;
   // A scene without lights shows its colours as they are; with lights, a dim
   // ambient and each light's reach (the bulb of the escape room).
@@ -175,6 +182,13 @@ void SdlRenderer::drawWorld(Engine& engine) {
 
 void SdlRenderer::walk(const GameObject& o) {
   if (!o.activeInHierarchy()) return;
+  if (auto plane = camera_.tagPlane(o)) {
+    auto outer = onTag_;
+    onTag_ = plane;
+    for (auto& ch : o.children()) walk(*ch);
+    onTag_ = outer;
+    return;
+  }
   const Image* image = o.getComponent<Image>();
   placing_ = {};
   if (!o.transform.rect.empty()) {
@@ -187,7 +201,7 @@ void SdlRenderer::walk(const GameObject& o) {
     if (p.angle == 0) placing_.cos = 1, placing_.sin = 0;
   }
   for (auto& c : o.components()) {
-    if (!c->isLive()) continue;
+    if (!c->isLive() || camera_.hides(o)) continue;
     Component* comp = c.get();
     if (auto* img = dynamic_cast<Image*>(comp)) {
       drawImage(o, *img);
@@ -226,11 +240,29 @@ Color SdlRenderer::tintFor(const GameObject& o) const {
   return {1, 1, 1, 1};
 }
 
+std::array<Vec2, 4> SdlRenderer::canvasCorners(Rect r) const {
+  std::array<Vec2, 4> q = {placing_({r.x, r.y}), placing_({r.x + r.w, r.y}), placing_({r.x + r.w, r.y + r.h}),
+                           placing_({r.x, r.y + r.h})};
+  if (onTag_)
+    for (auto& p : q) p = onTag_->apply(p);
+  return q;
+}
+
 void SdlRenderer::blit(const GlTexture& t, Rect r, Rect src, Color c) {
-  Vec2 corners[4] = {view_.toWindow(placing_({r.x, r.y})), view_.toWindow(placing_({r.x + r.w, r.y})),
-                     view_.toWindow(placing_({r.x + r.w, r.y + r.h})), view_.toWindow(placing_({r.x, r.y + r.h}))};
+  std::array<Vec2, 4> q = canvasCorners(r);
+  Vec2 corners[4] = {view_.toWindow(q[0]), view_.toWindow(q[1]), view_.toWindow(q[2]), view_.toWindow(q[3])};
   Vec2 uv[4] = {{src.x, src.y}, {src.x + src.w, src.y}, {src.x + src.w, src.y + src.h}, {src.x, src.y + src.h}};
-  gl_.quad(corners, uv, t ? &t : nullptr, c);
+  float weights[4] = {1, 1, 1, 1};
+  if (onTag_) {
+    Vec2 rest[4] = {placing_({r.x, r.y}), placing_({r.x + r.w, r.y}), placing_({r.x + r.w, r.y + r.h}),
+                    placing_({r.x, r.y + r.h})};
+    for (int i = 0; i < 4; ++i) {
+      double w = onTag_->w(rest[i]);
+      if (w <= 0) return;  // behind the camera: a tag seen edge-on
+      weights[i] = static_cast<float>(1 / w);
+    }
+  }
+  gl_.quad(corners, uv, t ? &t : nullptr, c, onTag_ ? weights : nullptr);
 }
 
 void SdlRenderer::fill(Rect r, Color c) { blit(GlTexture{}, r, {0, 0, 1, 1}, c); }
@@ -243,7 +275,8 @@ void SdlRenderer::outline(Rect r, Color c, float width) {
 }
 
 void SdlRenderer::triangle(Vec2 a, Vec2 b, Vec2 c, Color color) {
-  gl_.triangle(view_.toWindow(placing_(a)), view_.toWindow(placing_(b)), view_.toWindow(placing_(c)), color);
+  auto at = [&](Vec2 p) { return view_.toWindow(onTag_ ? onTag_->apply(placing_(p)) : placing_(p)); };
+  gl_.triangle(at(a), at(b), at(c), color);
 }
 
 GlTexture SdlRenderer::fromSurface(SDL_Surface* s) {
@@ -301,6 +334,13 @@ GlTexture* SdlRenderer::downloadedTexture(const std::shared_ptr<Texture>& tex) {
 DrawItem SdlRenderer::item(std::string kind, const GameObject& o, std::string text, Rect r, Color c) const {
   DrawItem i = DrawItem::of(std::move(kind), o.path(), std::move(text), placing_.bounds(r), c);
   if (!placing_.identity()) i.angle = std::atan2(placing_.sin, placing_.cos);
+  if (onTag_) {
+    auto q = canvasCorners(r);
+    i.quad.assign(q.begin(), q.end());
+    float x0 = q[0].x, x1 = q[0].x, y0 = q[0].y, y1 = q[0].y;
+    for (auto& p : q) x0 = std::min(x0, p.x), x1 = std::max(x1, p.x), y0 = std::min(y0, p.y), y1 = std::max(y1, p.y);
+    i.rect = {x0, y0, x1 - x0, y1 - y0};
+  }
   return i;
 }
 

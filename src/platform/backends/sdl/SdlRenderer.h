@@ -1,9 +1,11 @@
 // Draws the whole frame of the loaded scene (and the persistent objects) through
-// the GL device: the camera's background, the 3D world, the 2D world, then the
-// controls in hierarchy order, each with its parents' rotation and scale; records
+// the GL device: the camera's background, the camera's picture (AR and QR views), the
+// 3D world, the 2D world, then the controls in hierarchy order, each with its parents'
+// rotation and scale (and the controls on a tracked tag in its perspective); records
 // each drawing in a DrawList. Pictures come through SDL_image, texts through SDL_ttf.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -14,6 +16,7 @@
 
 #include "platform/services/Math.h"
 #include "platform/backends/gles/GlesDevice.h"
+#include "platform/backends/sdl/CameraLayer.h"
 #include "platform/backends/sdl/DrawList.h"
 #include "platform/core/RichText.h"
 #include "platform/render/WorldFrame.h"
@@ -98,6 +101,8 @@ class SdlRenderer {
   void triangle(Vec2 a, Vec2 b, Vec2 c, Color color);
   // A texture over a canvas rectangle (its `src` part, in 0..1), through the placing.
   void blit(const GlTexture& t, Rect dst, Rect src, Color c);
+  // A rest rectangle's corners where they are drawn on the canvas (tl, tr, br, bl).
+  std::array<Vec2, 4> canvasCorners(Rect r) const;
   Color tintFor(const GameObject& o) const;
   Cached* textTexture(const std::string& text, int pixels, bool bold, bool italic);
   GlTexture* pictureTexture(const std::string& file);
@@ -113,6 +118,8 @@ class SdlRenderer {
   Engine* engine_ = nullptr;
   CanvasView view_;
   Placing placing_;
+  CameraLayer camera_;
+  std::optional<Homography> onTag_;  // the controls being drawn lie on a tag's plane
   std::optional<PixelRect> clip_;
   DrawList list_;
   std::string composition_;

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <numbers>
 
 #include "platform/core/GameObject.h"
 #include "platform/services/Log.h"
@@ -109,7 +110,9 @@ void SdlWindow::attach(Engine& engine) {
   if (video_) engine.setVideo(video_);
   sensors_.configure(engine);
   fingers_.clear();
-  mouse_ = {};
+  presses_.clear();
+  pins_.clear();
+  mouseFinger_ = -1;
 }
 
 void SdlWindow::layout(Engine& engine) {
@@ -152,6 +155,9 @@ void SdlWindow::sample(Engine& engine) {
   inFrame_ = true;
   if (!window_) return;
   layout(engine);
+  // A field that a tap of the last frame focused takes text before the keys waiting
+  // now are read: SDL makes no text of keys read while text input is off.
+  updateTextInput(engine);
   SDL_Event e;
   while (SDL_PollEvent(&e)) handle(engine, e);
   sensors_.update(engine, engine.clock().time());
@@ -176,36 +182,45 @@ void SdlWindow::updateTextInput(Engine& engine) {
   renderer_->setComposition(f ? composition_ : std::string());
 }
 
+int SdlWindow::freeFinger() const {
+  int id = 1;
+  auto used = [&](int n) {
+    return std::any_of(fingers_.begin(), fingers_.end(), [&](auto& f) { return f.second == n; }) ||
+           std::any_of(pins_.begin(), pins_.end(), [&](const Pin& p) { return p.finger == n; });
+  };
+  while (used(id)) ++id;
+  return id;
+}
+
 void SdlWindow::press(Engine& engine, Vec2 c, int finger) {
   engine.input().queueTouch(Touch{finger, toScreen(engine, c), TouchPhase::Began});
-  if (finger > 1) return;  // the first finger (or the mouse) works the controls
-  mouse_ = {};
-  mouse_.down = true;
-  mouse_.start = c;
+  std::erase_if(presses_, [&](const Press& p) { return p.finger == finger; });
+  Press& p = presses_.emplace_back();
+  p.finger = finger;
+  p.start = c;
   const DrawList& list = renderer_->drawList();
   if (const DrawItem* m = list.topmost("MenuChoice", c)) {
-    mouse_.menuChoice = m->index;
-    mouse_.menu = m->path;
+    p.menuChoice = m->index;
+    p.menu = m->path;
     return;
   }
   // A slider takes the whole of its rectangle for dragging.
-  const DrawItem* handle = nullptr;
   for (auto it = list.items().rbegin(); it != list.items().rend(); ++it)
     if (it->kind == "SliderHandle") {
       GameObject* o = engine.find(it->path);
       if (o && o->transform.rect.contains(c)) {
-        handle = &*it;
-        mouse_.slider = it->path;
+        p.slider = it->path;
+        drag(engine, c, finger);
         break;
       }
     }
-  if (handle) drag(engine, c, finger);
 }
 
 void SdlWindow::drag(Engine& engine, Vec2 c, int finger) {
   engine.input().queueTouch(Touch{finger, toScreen(engine, c), TouchPhase::Moved});
-  if (finger > 1) return;
-  if (GameObject* o = mouse_.slider.empty() ? nullptr : engine.find(mouse_.slider)) {
+  auto p = std::find_if(presses_.begin(), presses_.end(), [&](const Press& q) { return q.finger == finger; });
+  if (p == presses_.end() || p->slider.empty()) return;
+  if (GameObject* o = engine.find(p->slider)) {
     auto* s = o->getComponent<Slider>();
     Rect r = o->transform.rect;
     if (s && s->isLive() && s->interactable && r.w > 0)
@@ -215,10 +230,10 @@ void SdlWindow::drag(Engine& engine, Vec2 c, int finger) {
 
 void SdlWindow::release(Engine& engine, Vec2 c, int finger) {
   engine.input().queueTouch(Touch{finger, toScreen(engine, c), TouchPhase::Ended});
-  if (finger > 1 || !mouse_.down) return;
-  Press p = mouse_;
-  mouse_ = {};
-  renderer_->setPressed(nullptr);
+  auto it = std::find_if(presses_.begin(), presses_.end(), [&](const Press& q) { return q.finger == finger; });
+  if (it == presses_.end()) return;
+  Press p = *it;
+  presses_.erase(it);
   if (p.menuChoice >= 0) {
     const DrawItem* m = renderer_->drawList().topmost("MenuChoice", c);
     GameObject* o = engine.find(p.menu);
@@ -231,6 +246,43 @@ void SdlWindow::release(Engine& engine, Vec2 c, int finger) {
   // The keyboard leaves the field; the tap focuses the one it lands on, if any.
   forEachLive<InputField>(engine, [](InputField& f) { f.unfocus(); });
   engine.input().queueTapAt(c);
+}
+
+void SdlWindow::mouseButton(Engine& engine, const SDL_Event& e, Vec2 c) {
+  bool down = e.type == SDL_MOUSEBUTTONDOWN;
+  if (e.button.button == SDL_BUTTON_RIGHT) {
+    looking_ = down;
+    return;
+  }
+  bool left = e.button.button == SDL_BUTTON_LEFT, middle = e.button.button == SDL_BUTTON_MIDDLE;
+  if (!left && !middle) return;
+  if (!down) {
+    // A pin stays where the button let it go; the mouse's own finger lifts.
+    if (mouseFinger_ == 0) release(engine, c, 0);
+    mouseFinger_ = -1;
+    return;
+  }
+  bool onCanvas = c.x >= 0 && c.y >= 0 && c.x < kCanvasWidth && c.y < kCanvasHeight;
+  if (!onCanvas || mouseFinger_ >= 0) return;
+  if (left && !ctrlHeld_) {
+    press(engine, c, 0);
+    mouseFinger_ = 0;
+    return;
+  }
+  // Ctrl+click or the middle button: on a pin it lifts that finger, elsewhere it puts
+  // a new one down, which follows the mouse while the button is held and then stays.
+  auto pin = std::find_if(pins_.begin(), pins_.end(), [&](const Pin& p) { return (p.at - c).length() <= kPinRadius; });
+  if (pin != pins_.end()) {
+    Pin lifted = *pin;
+    pins_.erase(pin);
+    release(engine, lifted.at, lifted.finger);
+    return;
+  }
+  if (static_cast<int>(pins_.size()) >= kMaxPins) return;
+  int id = freeFinger();
+  pins_.push_back(Pin{id, c});
+  press(engine, c, id);
+  mouseFinger_ = id;
 }
 
 void SdlWindow::handle(Engine& engine, const SDL_Event& e) {
@@ -252,20 +304,24 @@ void SdlWindow::handle(Engine& engine, const SDL_Event& e) {
       if (e.type == SDL_MOUSEMOTION) {
         Vec2 c = view_.toCanvas({e.motion.x * dpi, e.motion.y * dpi});
         if (looking_) sensors_.look(engine, static_cast<float>(e.motion.xrel), static_cast<float>(e.motion.yrel));
-        if (mouse_.down && (e.motion.state & SDL_BUTTON_LMASK)) drag(engine, c, 0);
+        if (mouseFinger_ >= 0 && (e.motion.state & (SDL_BUTTON_LMASK | SDL_BUTTON_MMASK))) {
+          drag(engine, c, mouseFinger_);
+          for (auto& p : pins_)
+            if (p.finger == mouseFinger_) p.at = c;
+        }
         break;
       }
-      Vec2 c = view_.toCanvas({e.button.x * dpi, e.button.y * dpi});
-      if (e.button.button == SDL_BUTTON_RIGHT) {
-        looking_ = e.type == SDL_MOUSEBUTTONDOWN;
-        break;
-      }
-      if (e.button.button != SDL_BUTTON_LEFT) break;
-      bool onCanvas = c.x >= 0 && c.y >= 0 && c.x < kCanvasWidth && c.y < kCanvasHeight;
-      if (e.type == SDL_MOUSEBUTTONDOWN && onCanvas) press(engine, c, 0);
-      else if (e.type == SDL_MOUSEBUTTONUP && mouse_.down) release(engine, c, 0);
+      mouseButton(engine, e, view_.toCanvas({e.button.x * dpi, e.button.y * dpi}));
       break;
     }
+    case SDL_WINDOWEVENT:
+      // Ctrl is followed through the key events; a Ctrl let go in another window is not seen.
+      if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED || e.window.event == SDL_WINDOWEVENT_FOCUS_LOST)
+        ctrlHeld_ = (SDL_GetModState() & KMOD_CTRL) != 0;
+      break;
+    case SDL_KEYUP:
+      if (e.key.keysym.sym == SDLK_LCTRL || e.key.keysym.sym == SDLK_RCTRL) ctrlHeld_ = false;
+      break;
     case SDL_FINGERDOWN:
     case SDL_FINGERMOTION:
     case SDL_FINGERUP: {
@@ -274,8 +330,7 @@ void SdlWindow::handle(Engine& engine, const SDL_Event& e) {
       Vec2 c = view_.toCanvas({e.tfinger.x * w, e.tfinger.y * h});
       auto it = std::find_if(fingers_.begin(), fingers_.end(), [&](auto& f) { return f.first == e.tfinger.fingerId; });
       if (e.type == SDL_FINGERDOWN) {
-        int id = 1;
-        while (std::any_of(fingers_.begin(), fingers_.end(), [&](auto& f) { return f.second == id; })) ++id;
+        int id = freeFinger();
         fingers_.emplace_back(e.tfinger.fingerId, id);
         press(engine, c, id);
       } else if (it != fingers_.end()) {
@@ -300,6 +355,7 @@ void SdlWindow::handle(Engine& engine, const SDL_Event& e) {
       break;
     case SDL_KEYDOWN: {
       SDL_Keycode key = e.key.keysym.sym;
+      if (key == SDLK_LCTRL || key == SDLK_RCTRL) ctrlHeld_ = true;
       if (InputField* f = focusedField(engine)) {
         if (key == SDLK_BACKSPACE && composition_.empty()) {
           std::string t = f->text;
@@ -354,7 +410,27 @@ void SdlWindow::draw(Engine& engine) {
   if (video_)
     if (auto f = video_->current(engine.clock().time())) overlay = Overlay{f->picture, f->clip};
   renderer_->draw(engine, view_, overlay ? &*overlay : nullptr);
+  drawPins();
   if (options_.panel) drawPanel(engine);
+}
+
+void SdlWindow::drawPins() {
+  // A ring with the finger's number where each pinned finger holds the screen.
+  constexpr int kSides = 24;
+  for (const Pin& p : pins_) {
+    Vec2 o = view_.toWindow(p.at);
+    float outer = kPinRadius * view_.scale, inner = outer * 0.72f;
+    for (int i = 0; i < kSides; ++i) {
+      float a = 2 * std::numbers::pi_v<float> * i / kSides, b = 2 * std::numbers::pi_v<float> * (i + 1) / kSides;
+      Vec2 oa{o.x + outer * std::cos(a), o.y + outer * std::sin(a)}, ob{o.x + outer * std::cos(b), o.y + outer * std::sin(b)};
+      Vec2 ia{o.x + inner * std::cos(a), o.y + inner * std::sin(a)}, ib{o.x + inner * std::cos(b), o.y + inner * std::sin(b)};
+      gl_->triangle(oa, ob, ib, {1, 0.85f, 0.2f, 0.9f});
+      gl_->triangle(oa, ib, ia, {1, 0.85f, 0.2f, 0.9f});
+      gl_->triangle(o, ia, ib, {1, 0.85f, 0.2f, 0.25f});
+    }
+    int px = std::max(10, static_cast<int>(inner * 0.9f));
+    renderer_->drawLabel(std::to_string(p.finger), o.x - px * 0.3f, o.y - px * 0.6f, px, {1, 1, 1, 1});
+  }
 }
 
 void SdlWindow::drawPanel(Engine& engine) {
@@ -374,9 +450,15 @@ void SdlWindow::drawPanel(Engine& engine) {
     y += step;
   }
   y += step / 2;
-  static const char* help[] = {"arrows  walk 5 m (Shift 50 m)", "N  mission point   P  next point",
+  static const char* help[] = {"click / drag  a finger",
+                               "Ctrl+click  pin a finger (drag to move",
+                               "  it; Ctrl+click it to lift) for two",
+                               "  fingers: hold one, touch with the mouse",
+                               "arrows  walk 5 m (Shift 50 m)", "N  mission point   P  next point",
                                "G  allow/deny location", "X  shake   U upright   F flat",
-                               "I K J L  tilt", "right-drag  look around   R  reset",
+                               "I K J L  tilt",
+                               "right-drag  look around (turn, up/down)",
+                               "R  look straight ahead again",
                                "T  AR tag seen/lost", "F12  screenshot   F1  panel"};
   for (auto* line : help) {
     renderer_->drawLabel(line, x0 + 12 * dpi, y, px, {0.6f, 0.6f, 0.65f, 1});

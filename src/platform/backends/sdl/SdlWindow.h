@@ -87,9 +87,14 @@ class SdlWindow : public System, public ScreenCapture, public std::enable_shared
   void layout(Engine& engine);
   void draw(Engine& engine);
   void drawPanel(Engine& engine);
+  // A finger (0: the mouse) goes down, moves, lifts: every finger works the controls
+  // and taps where it lifts, as on a touch screen.
   void press(Engine& engine, Vec2 canvas, int finger);
   void drag(Engine& engine, Vec2 canvas, int finger);
   void release(Engine& engine, Vec2 canvas, int finger);
+  void mouseButton(Engine& engine, const SDL_Event& e, Vec2 canvas);
+  void drawPins();
+  int freeFinger() const;
   void updateTextInput(Engine& engine);
   class InputField* focusedField(Engine& engine) const;
   Vec2 toScreen(Engine& engine, Vec2 canvas) const;
@@ -115,15 +120,26 @@ class SdlWindow : public System, public ScreenCapture, public std::enable_shared
   bool textInput_ = false;
   std::string composition_;
 
-  // The pointer: what the press started on.
+  // What each finger's press started on.
   struct Press {
-    bool down = false;
+    int finger = 0;
     Vec2 start;
     int menuChoice = -1;
     std::string menu;    // object paths: the window outlives the engines it serves
     std::string slider;
   };
-  Press mouse_;
+  std::vector<Press> presses_;
+  // Fingers the mouse put down and left there (Ctrl+click or the middle button), so
+  // that the mouse can touch with another: each stays down until clicked again.
+  struct Pin {
+    int finger = 0;
+    Vec2 at;  // canvas
+  };
+  std::vector<Pin> pins_;
+  static constexpr int kMaxPins = 4;
+  static constexpr float kPinRadius = 36;  // canvas pixels: the marker, and where a click lifts it
+  int mouseFinger_ = -1;  // the finger the held mouse button moves: 0, a pin's, or none
+  bool ctrlHeld_ = false;
   bool looking_ = false;
   std::vector<std::pair<std::int64_t, int>> fingers_;  // SDL finger id -> touch id
 };

@@ -9,6 +9,7 @@
 #include <unordered_map>
 
 #include "platform/core/BoundedJson.h"
+#include "platform/services/TeamReport.h"
 
 namespace horror {
 
@@ -80,11 +81,12 @@ std::string contentTypeFor(const fs::path& p) {
 struct ReadCache {
   std::uint64_t instance = 0, generation = 0;
   std::size_t bytes = 0;
-  std::unordered_map<std::string, std::string> texts;
+  std::unordered_map<std::string, std::shared_ptr<const std::string>> texts;
 };
 thread_local ReadCache readCache;
 constexpr std::size_t kCachedTextLimit = 64 * 1024;
 constexpr std::size_t kReadCacheBytes = 4u << 20;  // per thread
+constexpr std::size_t kLargeCacheBytes = 256u << 20;  // all threads together
 std::atomic<std::uint64_t> nextInstance{1};
 
 bool isWrite(const std::string& m) { return m == "PUT" || m == "POST" || m == "PATCH" || m == "DELETE"; }
@@ -92,6 +94,10 @@ bool isWrite(const std::string& m) { return m == "PUT" || m == "POST" || m == "P
 // The root and the code indexes list every course's code: only the operator reads them whole.
 bool isIndexNode(const std::vector<std::string>& path) {
   return path.empty() || (path.size() == 1 && (path[0] == "secret_code" || path[0] == "admin_secret_code"));
+}
+// The teams' reports (their positions among them) and their secrets' digests, at every depth.
+bool isOperatorsOnly(const std::vector<std::string>& path) {
+  return !path.empty() && (path[0] == TeamReport::kTeamsFolder || path[0] == TeamReport::kKeysFolder);
 }
 }  // namespace
 
@@ -106,11 +112,18 @@ bool CourseServer::load(std::string& err) {
   std::error_code ec;
   json tree;
   if (!config_.dataFile.empty() && fs::exists(config_.dataFile, ec)) {
-    auto loaded = DatabaseTree::loadFile(config_.dataFile, err);
+    // A file over the limit (made by an older server, or by hand) is still opened, so
+    // that its data can be read and exported, but nothing more is written to it.
+    readOnly_ = DatabaseTree::isOver(config_.dataFile, config_.maxFileBytes);
+    auto loaded = DatabaseTree::loadFile(config_.dataFile, err, readOnly_ ? SIZE_MAX : config_.maxFileBytes);
     if (!loaded) return false;
     tree = std::move(*loaded);
+    fileBytes_ = static_cast<std::size_t>(fs::file_size(config_.dataFile, ec));
+    if (readOnly_)
+      warn("course server: " + config_.dataFile + " is larger than " + std::to_string(config_.maxFileBytes) +
+           " bytes (max_file_bytes): opened read-only, every write is refused; export what it holds");
   } else if (!config_.seedFile.empty()) {
-    auto loaded = DatabaseTree::loadFile(config_.seedFile, err);
+    auto loaded = DatabaseTree::loadFile(config_.seedFile, err, config_.maxFileBytes);
     if (!loaded) return false;
     tree = std::move(*loaded);
   }
@@ -119,9 +132,10 @@ bool CourseServer::load(std::string& err) {
     err = "the course database is not valid: " + *e;
     return false;
   }
-  if (!config_.dataFile.empty() && !fs::exists(config_.dataFile, ec) &&
-      !DatabaseTree::saveFile(config_.dataFile, tree_.root(), err))
-    return false;
+  if (!config_.dataFile.empty() && !fs::exists(config_.dataFile, ec)) {
+    if (!DatabaseTree::saveFile(config_.dataFile, tree_.root(), err)) return false;
+    fileBytes_ = static_cast<std::size_t>(fs::file_size(config_.dataFile, ec));
+  }
   loaded_ = true;
   if (!config_.dataFile.empty()) committer_ = std::thread([this] { commitLoop(); });
   return true;
@@ -157,6 +171,7 @@ void CourseServer::stop() {
 }
 
 void CourseServer::stopCommitter() {
+  offThread_.reset();  // the routes' waiting work ends first: it may still write
   {
     std::lock_guard lock(queueMutex_);
     stopping_ = true;
@@ -222,15 +237,36 @@ CourseServer::Response CourseServer::handle(const std::string& method, const std
   std::promise<Response> answer;
   auto future = answer.get_future();
   handle(ServerRequest{method, rawPath, query, "application/json", body, "127.0.0.1"},
-         [&answer](Response r) { answer.set_value(std::move(r)); });
+         [&answer](Response r) {
+           if (r.shared) r.body = *r.shared, r.shared.reset();
+           answer.set_value(std::move(r));
+         });
   return future.get();
+}
+
+void CourseServer::runOffThread(const Route& route, ServerRequest request, HttpServer::Reply reply) {
+  {
+    std::lock_guard lock(queueMutex_);
+    if (!offThread_ && !stopping_) offThread_ = std::make_unique<SerialWorker>();
+    if (!offThread_) return reply(error(503, "the server is stopping"));
+  }
+  offThread_->post([&route, request = std::move(request), reply = std::move(reply)] {
+    try {
+      reply(route.handle(request));
+    } catch (...) {
+      reply(error(500, "internal error"));
+    }
+  });
 }
 
 void CourseServer::handle(ServerRequest request, HttpServer::Reply reply) {
   try {
     for (const auto& route : config_.routes) {
       if (route.matches(request.method, request.path)) {
+        if (route.operatorPasses && token_.matches(ServerToken::fromRequest(request))) break;
         if (request.body.size() > route.bodyLimit) return reply(error(413, "the request body is too large"));
+        if (route.respond) return route.respond(request, std::move(reply));
+        if (route.offThread) return runOffThread(route, std::move(request), std::move(reply));
         return reply(route.handle(request));
       }
     }
@@ -252,7 +288,7 @@ void CourseServer::handle(ServerRequest request, HttpServer::Reply reply) {
       path.push_back(std::move(*key));
     }
     if (auto e = DatabaseTree::checkPath(path)) return reply(error(400, "invalid path: " + *e));
-    if (method == "GET" && isIndexNode(path) && !token_.admits(credential))
+    if (method == "GET" && (isIndexNode(path) || isOperatorsOnly(path)) && !token_.admits(credential))
       return reply(error(401, "Permission denied"));
     handleData(method, path, request.query, request.body, reply);
   } catch (...) {
@@ -261,13 +297,14 @@ void CourseServer::handle(ServerRequest request, HttpServer::Reply reply) {
 }
 
 void CourseServer::commit(PendingWrite write) {
+  if (readOnly_) return write.done(507);
   if (config_.dataFile.empty()) {
     {
       std::unique_lock lock(treeMutex_);
       ++generation_;
       for (std::size_t i = 0; i < write.paths.size(); ++i) tree_.setNormalized(write.paths[i], std::move(write.values[i]));
     }
-    write.done(true);
+    write.done(200);
     return;
   }
   {
@@ -278,7 +315,35 @@ void CourseServer::commit(PendingWrite write) {
       return;
     }
   }
-  write.done(false);
+  write.done(500);
+}
+
+void CourseServer::write(std::vector<std::vector<std::string>> paths, std::vector<json> values,
+                         std::function<void(int status)> done) {
+  for (std::size_t i = 0; i < paths.size(); ++i) {
+    if (DatabaseTree::checkPath(paths[i]) || DatabaseTree::normalize(values[i], paths[i].size())) return done(400);
+  }
+  commit({std::move(paths), std::move(values), std::move(done)});
+}
+
+void CourseServer::peek(const std::vector<std::string>& path, const std::function<void(const json*)>& look) {
+  std::shared_lock lock(treeMutex_);
+  look(tree_.find(path));
+}
+
+std::size_t CourseServer::sizeAfter(std::size_t size, const PendingWrite& write) const {
+  // A node's text replaces the old one's within the file; a new key adds its name,
+  // quotes, colon and comma at each level that is new. Counted generously: only an
+  // estimate that does not undercount lets a write be refused before it is applied.
+  for (std::size_t i = 0; i < write.paths.size(); ++i) {
+    const json* old = tree_.find(write.paths[i]);
+    const std::size_t before = old ? old->dump().size() : 0;
+    std::size_t after = write.values[i].is_null() ? 0 : write.values[i].dump().size();
+    if (!old)
+      for (const auto& k : write.paths[i]) after += k.size() * 6 + 8;  // keys may need escaping
+    size = size + after > before ? size + after - before : 0;
+  }
+  return size;
 }
 
 void CourseServer::commitLoop() {
@@ -291,34 +356,58 @@ void CourseServer::commitLoop() {
       batch.swap(queue_);
     }
     // Only this thread writes the tree, so the batch can be undone in reverse order.
+    // A write that would take the file past its limit is left out (507) before it is
+    // applied; should the estimate still be passed, the whole batch is undone.
     std::vector<std::vector<json>> before(batch.size());
+    std::vector<int> status(batch.size(), 200);
+    std::size_t estimate = fileBytes_;
     {
       std::unique_lock lock(treeMutex_);
       ++generation_;
       for (std::size_t w = 0; w < batch.size(); ++w) {
+        const std::size_t next = sizeAfter(estimate, batch[w]);
+        if (next > config_.maxFileBytes) {
+          status[w] = 507;
+          continue;
+        }
+        estimate = next;
         for (std::size_t i = 0; i < batch[w].paths.size(); ++i) {
           before[w].push_back(tree_.get(batch[w].paths[i]));
           tree_.setNormalized(batch[w].paths[i], std::move(batch[w].values[i]));
         }
       }
     }
-    std::string err;
+    std::string err, text;
     bool saved = false;
     {
       std::shared_lock lock(treeMutex_);
-      saved = DatabaseTree::saveFile(config_.dataFile, tree_.root(), err);
+      try {
+        text = tree_.root().dump();
+      } catch (const json::exception& e) {
+        err = std::string("cannot encode the database: ") + e.what();
+      }
     }
+    if (err.empty() && text.size() > config_.maxFileBytes) {
+      err = "the file would pass its limit of " + std::to_string(config_.maxFileBytes) + " bytes";
+      for (auto& st : status) st = st == 200 ? 507 : st;
+    } else if (err.empty()) {
+      saved = DatabaseTree::saveText(config_.dataFile, text, err);
+      if (saved) fileBytes_ = text.size();
+    }
+    text.clear();
+    text.shrink_to_fit();
     if (!saved) {
       std::unique_lock lock(treeMutex_);
       ++generation_;
       for (std::size_t w = batch.size(); w-- > 0;)
-        for (std::size_t i = batch[w].paths.size(); i-- > 0;)
+        for (std::size_t i = before[w].size(); i-- > 0;)
           tree_.setNormalized(batch[w].paths[i], std::move(before[w][i]));
       warn("course server: " + std::to_string(batch.size()) + " write(s) could not be saved: " + err);
+      for (auto& st : status) st = st == 200 ? 500 : st;
     }
     ++batches_;
     writes_ += static_cast<long>(batch.size());
-    for (auto& w : batch) w.done(saved);
+    for (std::size_t w = 0; w < batch.size(); ++w) batch[w].done(status[w]);
   }
 }
 
@@ -330,12 +419,16 @@ void CourseServer::handleData(const std::string& method, const std::vector<std::
     bool shallow = it != query.end() && it->second == "true";
     std::shared_lock lock(treeMutex_);
     if (!loaded_ && !config_.dataFile.empty()) return reply(error(503, "the course database is not loaded"));
-    return reply(ok(readText(path, shallow)));
+    Response answer{200, {}, "application/json"};
+    answer.shared = readText(path, shallow);
+    return reply(std::move(answer));
   }
   if (!loaded_ && !config_.dataFile.empty()) return reply(error(503, "the course database is not loaded"));
   auto committed = [reply](std::string answer) {
-    return [reply, answer = std::move(answer)](bool saved) {
-      reply(saved ? ok(answer) : error(500, "the write could not be saved"));
+    return [reply, answer = std::move(answer)](int status) {
+      if (status == 200) return reply(ok(answer));
+      if (status == 507) return reply(error(507, "the course database is full: the write would pass its file's size limit"));
+      reply(error(500, "the write could not be saved"));
     };
   };
   if (method == "DELETE") return commit({{path}, {json(nullptr)}, committed("null")});
@@ -382,7 +475,10 @@ void CourseServer::handleData(const std::string& method, const std::vector<std::
   commit({{std::move(target)}, {std::move(value)}, committed(std::move(answer))});
 }
 
-std::string CourseServer::readText(const std::vector<std::string>& path, bool shallow) {
+CourseServer::Text CourseServer::readText(const std::vector<std::string>& path, bool shallow) {
+  // Each key with its length in front: keys may hold any character.
+  std::string key(shallow ? "s" : "n");
+  for (const auto& part : path) key += std::to_string(part.size()) + ':' + part;
   ReadCache& cache = readCache;
   if (cache.instance != instance_ || cache.generation != generation_) {
     cache.texts.clear();
@@ -390,27 +486,48 @@ std::string CourseServer::readText(const std::vector<std::string>& path, bool sh
     cache.instance = instance_;
     cache.generation = generation_;
   }
-  // Each key with its length in front: keys may hold any character.
-  std::string key(shallow ? "s" : "n");
-  for (const auto& part : path) key += std::to_string(part.size()) + ':' + part;
   if (auto it = cache.texts.find(key); it != cache.texts.end()) return it->second;
-  std::string text;
-  if (shallow) {
-    text = tree_.getShallow(path).dump();
-  } else if (const json* node = tree_.find(path); !node) {
-    text = "null";
-  } else {
+  const json* node = shallow ? nullptr : tree_.find(path);
+  auto make = [&]() -> std::string {
+    if (shallow) return tree_.getShallow(path).dump();
+    if (!node) return "null";
     // Dumped in place unless a node keyed 0, 1, 2... reads back as an array.
-    text = DatabaseTree::holdsArrays(*node) ? DatabaseTree::withArrays(*node).dump() : node->dump();
+    return DatabaseTree::holdsArrays(*node) ? DatabaseTree::withArrays(*node).dump() : node->dump();
+  };
+  // Large answers: one copy per tree version, shared by every connection that sends
+  // it. A node known to be large is made once while its other readers wait.
+  std::unique_lock lock(largeMutex_);
+  if (largeGeneration_ != generation_) {
+    large_.clear();
+    largeBytes_ = 0;
+    largeGeneration_ = generation_;
   }
-  if (text.size() <= kCachedTextLimit) {
-    if (cache.bytes + text.size() + key.size() > kReadCacheBytes) {
-      cache.texts.clear();
-      cache.bytes = 0;
+  if (auto it = large_.find(key); it != large_.end()) return it->second;
+  const bool knownLarge = largeKeys_.count(key) > 0;
+  if (!knownLarge) lock.unlock();
+  auto text = std::make_shared<const std::string>(make());
+  if (text->size() > kCachedTextLimit) {
+    if (!knownLarge) {
+      lock.lock();
+            if (auto it = large_.find(key); it != large_.end()) return it->second;
+      if (largeKeys_.size() > 4096) largeKeys_.clear();
+      largeKeys_.insert(key);
     }
-    cache.bytes += text.size() + key.size();
-    cache.texts.emplace(std::move(key), text);
+    if (largeBytes_ + text->size() > kLargeCacheBytes) {
+      large_.clear();
+      largeBytes_ = 0;
+    }
+    largeBytes_ += text->size();
+    large_.emplace(std::move(key), text);
+    return text;
   }
+  if (lock.owns_lock()) lock.unlock();
+  if (cache.bytes + text->size() + key.size() > kReadCacheBytes) {
+    cache.texts.clear();
+    cache.bytes = 0;
+  }
+  cache.bytes += text->size() + key.size();
+  cache.texts.emplace(std::move(key), text);
   return text;
 }
 

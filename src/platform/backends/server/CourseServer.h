@@ -18,6 +18,14 @@
 // "admin_secret_code" masked, as they are players' and operators' codes) and
 // status; never the query or body.
 //
+// The team reports "teams" and their write secrets' digests "team_keys" are read by
+// the operator only (401 without the credential).
+//
+// Size: the file never grows past `maxFileBytes`, the same limit it is loaded under.
+// A write that would take it past answers 507 before anything is acknowledged, and
+// the data stays whole. A file found over the limit is loaded anyway, read-only
+// (every write 507, one warning line saying why), so that its data can be exported.
+//
 // Durability: a write is answered only once it is on the disk. Writes that arrive
 // while the file is being saved are applied and saved together, with one flush of
 // the whole tree (temporary file, fsync, rename) for the batch, so the disk's flush
@@ -43,8 +51,11 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
+#include "platform/core/SerialWorker.h"
 #include "platform/services/PushKeyGenerator.h"
 #include "platform/backends/localdb/DatabaseTree.h"
 #include "platform/backends/server/HttpServer.h"
@@ -59,10 +70,19 @@ class CourseServer {
 
   // A service answered beside the database (the one-time-code endpoint), tried
   // before the database's own routes, which take every path.
+  // One of `respond` (answers through the reply, at once or later, never waiting)
+  // and `handle` (answers in the call). A `handle` that may wait (a write it passes
+  // on to the database) sets `offThread`: it then runs on a worker of its own, never
+  // on an event thread.
   struct Route {
     std::function<bool(const std::string& method, const std::string& path)> matches;
-    std::function<Response(const ServerRequest&)> handle;
+    std::function<Response(const ServerRequest&)> handle{};
+    std::function<void(const ServerRequest&, HttpServer::Reply)> respond{};
     std::size_t bodyLimit = 16 * 1024;
+    bool offThread = false;
+    // Set: a request carrying the server's token goes past the route, to the
+    // database's own handling (the operator writes what a phone may not).
+    bool operatorPasses = false;
   };
 
   struct Config {
@@ -74,6 +94,7 @@ class CourseServer {
     TokenMode tokenMode = TokenMode::Writes;
     std::string staticFolder{};              // empty: no files served
     std::size_t bodyLimit = 16u << 20;       // bytes; larger bodies answer 413
+    std::size_t maxFileBytes = 256u << 20;   // the tree file's size, saved and loaded
     HttpServer::Limits limits{};             // connections, deadlines, threads
     std::string tlsCert{}, tlsKey{};         // PEM files: both set serves HTTPS only
     // Receives the request log lines; unset writes them to stderr.
@@ -115,6 +136,16 @@ class CourseServer {
 
   CommitStats commitStats() const;
 
+  // The routes' own access to the tree, past the token (they check their callers).
+  // Stores each value at its path, normalized, as one write; `done(status)` once it
+  // is saved (200), could not be (500), or would pass the file's limit (507).
+  void write(std::vector<std::vector<std::string>> paths, std::vector<json> values,
+             std::function<void(int status)> done);
+  // Calls `look` with the node at `path` (nullptr: nothing there) under the tree's read lock.
+  void peek(const std::vector<std::string>& path, const std::function<void(const json*)>& look);
+  // True when the file was over its limit at load: every write answers 507.
+  bool readOnly() const { return readOnly_; }
+
   // The path as it goes into the log: decoded, control characters dropped, codes masked.
   static std::string logPath(const std::string& rawPath);
 
@@ -122,8 +153,9 @@ class CourseServer {
   struct PendingWrite {
     std::vector<std::vector<std::string>> paths;
     std::vector<json> values;
-    std::function<void(bool saved)> done;
+    std::function<void(int status)> done;
   };
+  using Text = std::shared_ptr<const std::string>;
 
   void handleData(const std::string& method, const std::vector<std::string>& path,
                   const std::multimap<std::string, std::string>& query, const std::string& body,
@@ -137,9 +169,15 @@ class CourseServer {
   void writeLog(std::string_view line) const;
   void warn(std::string_view line) const;
 
-  // A read's answer text: from this thread's cache of recent reads while the tree is
-  // unchanged, else made and kept. Called under a shared lock of treeMutex_.
-  std::string readText(const std::vector<std::string>& path, bool shallow);
+  // A read's answer text: from this thread's cache of recent small reads, or from the
+  // cache of large ones shared by every thread (one copy, however many connections
+  // send it), while the tree is unchanged; else made and kept. Called under a shared
+  // lock of treeMutex_.
+  Text readText(const std::vector<std::string>& path, bool shallow);
+  // The saved file's size after `write` is applied, from `size` before it (an upper
+  // bound). Under treeMutex_.
+  std::size_t sizeAfter(std::size_t size, const PendingWrite& write) const;
+  void runOffThread(const Route& route, ServerRequest request, HttpServer::Reply reply);
 
   Config config_;
   ServerToken token_;
@@ -149,6 +187,14 @@ class CourseServer {
   std::uint64_t generation_ = 0;  // counts changes of tree_, under treeMutex_'s unique lock
   const std::uint64_t instance_;  // tells this server's cached reads from another's
   std::atomic<bool> loaded_{false};
+  bool readOnly_ = false;
+  std::size_t fileBytes_ = 0;  // the saved file's size; the committer's
+  std::mutex largeMutex_;      // the shared cache of large answers, and their making
+  std::uint64_t largeGeneration_ = 0;
+  std::size_t largeBytes_ = 0;
+  std::unordered_map<std::string, Text> large_;
+  std::unordered_set<std::string> largeKeys_;  // the keys of answers found large, across versions
+  std::unique_ptr<SerialWorker> offThread_;
   PushKeyGenerator keys_;
 
   std::mutex queueMutex_;

@@ -14,6 +14,8 @@
 #include <boost/beast/ssl.hpp>
 #include <nlohmann/json.hpp>
 
+#include <sys/resource.h>
+
 #include "platform/core/BoundedJson.h"
 
 namespace horror {
@@ -165,27 +167,50 @@ std::multimap<std::string, std::string> parseQuery(std::string_view q) {
 struct HttpServer::Impl {
   Impl(Limits l, Handlers h) : limits(l), handlers(std::move(h)), budget(l.bodyBudget) {}
 
-  bool admitClient(const std::string& address) {
-    std::lock_guard lock(clientsMutex);
-    if (connections >= limits.maxConnections) return false;
-    auto& n = perClient[address];
-    if (n >= limits.maxConnectionsPerClient) return false;
+  // Answers in flight: a text shared by several counts once, while any sends it.
+  bool chargeAnswer(const std::string* text) {
+    std::lock_guard lock(answersMutex);
+    auto& n = answerUsers[text];
+    if (n == 0) {
+      if (answerBytes + text->size() > limits.answerBudget) {
+        answerUsers.erase(text);
+        return false;
+      }
+      answerBytes += text->size();
+    }
     ++n;
-    ++connections;
     return true;
   }
-  // A connection leaves its address's count (`address` given) as soon as it sends
-  // its last answer, or else when it is closed; the total count (`server`) when it
-  // is closed.
-  void leave(const std::string* address, bool server) {
+  void releaseAnswer(const std::string* text) {
+    std::lock_guard lock(answersMutex);
+    auto it = answerUsers.find(text);
+    if (it == answerUsers.end()) return;
+    if (--it->second == 0) {
+      answerBytes -= text->size();
+      answerUsers.erase(it);
+    }
+  }
+
+  enum class Admission { Admitted, Full, AddressFull };
+  Admission admitClient(const std::string& address) {
     std::lock_guard lock(clientsMutex);
-    if (server) --connections;
-    if (!address) return;
-    auto it = perClient.find(*address);
+    if (connections >= limits.maxConnections) return Admission::Full;
+    auto it = perClient.find(address);
+    if (it != perClient.end() && it->second >= limits.maxConnectionsPerClient) return Admission::AddressFull;
+    ++perClient[address];
+    ++connections;
+    return Admission::Admitted;
+  }
+  // A connection leaves both counts when its socket is closed.
+  void leave(const std::string& address) {
+    std::lock_guard lock(clientsMutex);
+    --connections;
+    auto it = perClient.find(address);
     if (it != perClient.end() && --it->second == 0) perClient.erase(it);
   }
 
   void accept();
+  void admitOrPark(tcp::socket socket, std::string address, int tries);
 
   // One event loop per thread, each with its own io_context: a connection lives on
   // one loop from accept to close, so its reads, handler and writes run on one
@@ -203,6 +228,10 @@ struct HttpServer::Impl {
   std::mutex clientsMutex;
   std::unordered_map<std::string, std::size_t> perClient;
   std::size_t connections = 0;
+  std::mutex answersMutex;
+  std::unordered_map<const std::string*, std::size_t> answerUsers;
+  std::size_t answerBytes = 0;
+  std::atomic<int> parked{0};  // sockets waiting for their address's place
   std::size_t next = 0;  // used by the accepting loop only
   std::optional<net::ssl::context> tls;  // set: every connection is TLS
   // Declared after the members above so that they go first: their handlers own the
@@ -222,7 +251,10 @@ class Session : public std::enable_shared_from_this<Session<Stream>> {
   template <class... StreamArgs>
   Session(HttpServer::Impl* server, std::string client, StreamArgs&&... stream)
       : stream_(std::forward<StreamArgs>(stream)...), server_(server), client_(std::move(client)) {}
-  ~Session() { server_->leave(countedForClient_ ? &client_ : nullptr, true); }
+  ~Session() {
+    release();
+    if (counted_) server_->leave(client_);
+  }
 
   void start() {
     net::dispatch(stream_.get_executor(), [self = this->shared_from_this()] {
@@ -338,6 +370,8 @@ class Session : public std::enable_shared_from_this<Session<Stream>> {
     r.authorization = std::string(req[http::field::authorization]);
     r.cookie = std::string(req[http::field::cookie]);
     r.operatorMark = std::string(req["X-Horror-Operator"]);
+    r.teamSecret = std::string(req["X-Horror-Team-Secret"]);
+    r.tls = kTls;
     // A reply given at once (a read) is written from here; one given later, from the
     // committing thread, goes to this connection's loop. Only the first reply to the
     // request being served counts: a second one (a handler that failed after
@@ -355,26 +389,33 @@ class Session : public std::enable_shared_from_this<Session<Stream>> {
 
   void fail(int status, const std::string& message) { answer({status, errorBody(message)}, true); }
 
+  void release() {
+    if (text_) server_->releaseAnswer(text_.get());
+    text_.reset();
+  }
+
   void answer(ServerResponse response, bool closing) {
-    res_ = std::make_shared<http::response<http::string_body>>(static_cast<http::status>(response.status), 11);
+    text_ = response.shared ? std::move(response.shared) : std::make_shared<const std::string>(std::move(response.body));
+    if (!server_->chargeAnswer(text_.get())) {
+      // Too many bytes are waiting for their readers already: this answer is not made.
+      text_ = std::make_shared<const std::string>(errorBody("the server is busy: try again"));
+      response = ServerResponse{503, {}, "application/json", {{"Retry-After", "1"}}};
+      server_->chargeAnswer(text_.get());  // a few bytes: counted, never refused
+      closing = true;
+    }
+    res_ = std::make_shared<http::response<http::span_body<const char>>>(static_cast<http::status>(response.status), 11);
     res_->set(http::field::content_type, response.contentType);
     for (auto& [k, v] : response.headers) res_->set(k, v);
-    res_->body() = std::move(response.body);
+    res_->body() = {text_->data(), text_->size()};
     closing_ = closing || !keepAlive_ || ++served_ >= limits().keepAliveRequests;
-    // A connection ended in good order frees its address's place now, not once this
-    // answer's write completes: the client may read it and connect again before
-    // then, and must not meet its own old connection's place at the cap. One
-    // refused for an error keeps its place while it drains.
-    if (closing_ && !closing && countedForClient_) {
-      countedForClient_ = false;
-      server_->leave(&client_, false);
-    }
     res_->keep_alive(!closing_);
     res_->prepare_payload();
     if (server_->handlers.answered) server_->handlers.answered(method_, path_, response.status);
+    // A client that does not read is cut at this deadline, and its answer let go.
     tcp().expires_after(limits().writeTimeout);
     http::async_write(stream_, *res_, [self = shared_from_this(), closing](beast::error_code ec, std::size_t) {
       self->res_.reset();
+      self->release();
       self->body_.reset();
       if (ec) return self->close();
       if (closing) return self->drainThenClose();
@@ -403,6 +444,8 @@ class Session : public std::enable_shared_from_this<Session<Stream>> {
     beast::error_code ignored;
     tcp().socket().shutdown(tcp::socket::shutdown_both, ignored);
     tcp().socket().close(ignored);
+    if (counted_) server_->leave(client_);
+    counted_ = false;
   }
 
   Stream stream_;
@@ -411,13 +454,14 @@ class Session : public std::enable_shared_from_this<Session<Stream>> {
   beast::flat_buffer buffer_{64 * 1024};
   std::optional<http::request_parser<http::empty_body>> head_;
   std::optional<http::request_parser<CheckedBody>> body_;
-  std::shared_ptr<http::response<http::string_body>> res_;
+  std::shared_ptr<http::response<http::span_body<const char>>> res_;
+  std::shared_ptr<const std::string> text_;  // the answer's body, while it is sent
   std::string method_, path_, query_;
   bool keepAlive_ = true;
   bool closing_ = false;
   std::size_t served_ = 0;
   std::size_t requests_ = 0, awaiting_ = 0;  // the request whose reply is awaited, 0: none
-  bool countedForClient_ = true;             // in its address's count of connections
+  bool counted_ = true;                      // in the counts of connections (until its socket closes)
 };
 
 }  // namespace
@@ -438,19 +482,70 @@ void HttpServer::Impl::accept() {
     std::string address = peer.address().is_v6() && peer.address().to_v6().is_v4_mapped()
                               ? net::ip::make_address_v4(net::ip::v4_mapped, peer.address().to_v6()).to_string()
                               : peer.address().to_string();
-    if (admitClient(address)) {
-      socket.set_option(tcp::no_delay(true), ignored);  // small answers must not wait for delayed ACKs
-      if (tls)
-        std::make_shared<Session<beast::ssl_stream<beast::tcp_stream>>>(this, std::move(address), std::move(socket), *tls)
-            ->start();
-      else
-        std::make_shared<Session<beast::tcp_stream>>(this, std::move(address), std::move(socket))->start();
-    } else {
-      socket.close(ignored);
-    }
+    admitOrPark(std::move(socket), std::move(address), 0);
     accept();
   });
 }
+
+void HttpServer::Impl::admitOrPark(tcp::socket socket, std::string address, int tries) {
+  // A client at its address's cap that connects again the moment it has read an
+  // answer may find its old connection not quite closed yet: it waits a moment for
+  // the place (a bounded number of such sockets at once) before it is turned away.
+  constexpr int kParkTries = 5;
+  constexpr auto kParkStep = std::chrono::milliseconds(20);
+  constexpr int kMaxParked = 256;
+  beast::error_code ignored;
+  const Admission a = admitClient(address);
+  if (a == Admission::Admitted) {
+    if (tries > 0) --parked;
+    socket.set_option(tcp::no_delay(true), ignored);  // small answers must not wait for delayed ACKs
+    if (tls)
+      std::make_shared<Session<beast::ssl_stream<beast::tcp_stream>>>(this, std::move(address), std::move(socket), *tls)
+          ->start();
+    else
+      std::make_shared<Session<beast::tcp_stream>>(this, std::move(address), std::move(socket))->start();
+    return;
+  }
+  if (a == Admission::AddressFull && tries < kParkTries && (tries > 0 || parked.fetch_add(1) < kMaxParked)) {
+    auto timer = std::make_shared<net::steady_timer>(socket.get_executor(), kParkStep);
+    auto held = std::make_shared<tcp::socket>(std::move(socket));
+    timer->async_wait([this, timer, held, address = std::move(address), tries](beast::error_code e) mutable {
+      if (e || !acceptor->is_open()) {
+        --parked;
+        return;
+      }
+      admitOrPark(std::move(*held), std::move(address), tries + 1);
+    });
+    return;
+  }
+  if (tries > 0 || a == Admission::AddressFull) --parked;  // the failed fetch_add above, or the last try
+  socket.close(ignored);
+}
+
+namespace {
+// Every connection costs a descriptor; the process also needs some for its files, the
+// log and the TLS library. The soft limit is raised to the hard one (1024 is a common
+// soft default, far below what a venue's phones may open), and the caps lowered to fit.
+void fitToOpenFiles(HttpServer::Limits& limits) {
+  constexpr std::size_t kReserve = 64;
+  rlimit rl{};
+  if (::getrlimit(RLIMIT_NOFILE, &rl) != 0) return;
+  if (rl.rlim_cur < rl.rlim_max) {
+    rlimit raised = rl;
+    raised.rlim_cur = rl.rlim_max;
+    if (::setrlimit(RLIMIT_NOFILE, &raised) == 0) rl = raised;
+  }
+  if (rl.rlim_cur == RLIM_INFINITY) return;
+  const std::size_t open = static_cast<std::size_t>(rl.rlim_cur);
+  const std::size_t usable = open > 2 * kReserve ? open - kReserve : open / 2;
+  limits.maxConnections = std::min(limits.maxConnections, usable);
+  // No one address may take more than a sixteenth of what is left.
+  limits.maxConnectionsPerClient =
+      std::min(limits.maxConnectionsPerClient, std::max<std::size_t>(4, limits.maxConnections / 16));
+}
+}  // namespace
+
+HttpServer::Limits HttpServer::limits() const { return impl_->limits; }
 
 HttpServer::HttpServer(Limits limits, Handlers handlers)
     : impl_(std::make_shared<Impl>(limits, std::move(handlers))) {}
@@ -461,6 +556,17 @@ bool HttpServer::useTls(const std::string& certFile, const std::string& keyFile,
   net::ssl::context ctx(net::ssl::context::tls_server);
   ctx.set_options(net::ssl::context::default_workarounds | net::ssl::context::no_sslv2 | net::ssl::context::no_sslv3 |
                   net::ssl::context::no_tlsv1 | net::ssl::context::no_tlsv1_1 | net::ssl::context::single_dh_use);
+  // TLS 1.2 with forward secrecy and authenticated encryption only (TLS 1.3's own
+  // suites are all of that kind already).
+  if (SSL_CTX_set_cipher_list(ctx.native_handle(),
+                              "ECDHE-ECDSA-AES128-GCM-SHA256:ECDHE-RSA-AES128-GCM-SHA256:"
+                              "ECDHE-ECDSA-AES256-GCM-SHA384:ECDHE-RSA-AES256-GCM-SHA384:"
+                              "ECDHE-ECDSA-CHACHA20-POLY1305:ECDHE-RSA-CHACHA20-POLY1305:"
+                              "DHE-RSA-AES128-GCM-SHA256:DHE-RSA-AES256-GCM-SHA384") != 1) {
+    error = "the TLS library accepts none of the ciphers";
+    return false;
+  }
+  SSL_CTX_set_options(ctx.native_handle(), SSL_OP_CIPHER_SERVER_PREFERENCE);
   beast::error_code ec;
   ctx.use_certificate_chain_file(certFile, ec);
   if (ec) {
@@ -483,6 +589,7 @@ bool HttpServer::start(const std::string& address, int port, std::string& error)
     error = "the server is already running";
     return false;
   }
+  fitToOpenFiles(i.limits);
   const int threads = std::max(1, i.limits.threads > 0 ? i.limits.threads
                                                        : static_cast<int>(std::thread::hardware_concurrency()));
   for (int t = 0; t < threads; ++t) i.loops.push_back(std::make_unique<Impl::Loop>());

@@ -8,7 +8,11 @@
 //     connection is closed after `idleTimeout`, an answer must be taken within
 //     `writeTimeout`;
 //   - at most `maxConnections` connections, `maxConnectionsPerClient` from one
-//     address (more are closed at once); the listen backlog is `backlog`;
+//     address (more are closed at once), each counted until its socket is closed;
+//     the listen backlog is `backlog`. At start the process's open-files limit is
+//     raised to its hard limit and both caps are lowered to fit what it allows;
+//   - answers being sent hold at most `answerBudget` bytes (503 beyond it); a text
+//     shared by several answers counts once;
 //   - a body larger than its route's limit answers 413 before it is read; bodies
 //     held at once are bounded by `bodyBudget` (503 beyond it); a body the route
 //     marks as JSON is refused (400) as soon as it nests deeper than 32 levels,
@@ -47,6 +51,8 @@ struct ServerRequest {
   std::string authorization{};  // the Authorization header
   std::string cookie{};         // the Cookie header (the operator page's session)
   std::string operatorMark{};   // the X-Horror-Operator header (the operator page's writes)
+  std::string teamSecret{};     // the X-Horror-Team-Secret header (a phone's team report)
+  bool tls = false;             // it came over HTTPS
 };
 
 struct ServerResponse {
@@ -54,6 +60,8 @@ struct ServerResponse {
   std::string body;
   std::string contentType = "application/json";
   std::vector<std::pair<std::string, std::string>> headers{};
+  // Set: the body, shared with every other answer that sends the same text.
+  std::shared_ptr<const std::string> shared{};
 };
 
 // Decodes %XX escapes (and '+' as a space when `plusIsSpace`); nullopt on a bad escape.
@@ -71,6 +79,7 @@ class HttpServer {
     std::chrono::milliseconds writeTimeout{15'000};
     std::size_t headerLimit = 16 * 1024;
     std::size_t bodyBudget = 64u << 20;
+    std::size_t answerBudget = 256u << 20;
     std::size_t keepAliveRequests = 10'000;  // then the connection is closed after the answer
   };
 
@@ -104,6 +113,8 @@ class HttpServer {
   // destroyed. Safe to call twice.
   void stop();
   int port() const { return port_.load(); }
+  // The caps in force once started (after the open-files limit is applied).
+  Limits limits() const;
 
   struct Impl;
 

@@ -137,14 +137,10 @@ bool endsWith(const std::string& s, const std::string& suffix) {
 
 OperatorPage::OperatorPage(Config config) : config_(std::move(config)) {}
 
-bool OperatorPage::claims(const std::string& method, const std::string& path) {
+bool OperatorPage::claims(const std::string& /*method*/, const std::string& path) {
   if (forwarding) return false;
-  if (path == "/operator" || path == "/operator/" || path == "/operator/login" || path == "/operator/logout" ||
-      path.compare(0, 13, "/operator/db/") == 0)
-    return true;
-  // A phone's report: PUT /teams/<course>/<team>.json (checked in full by teamReport).
-  if (method != "PUT" || path.compare(0, 7, "/teams/") != 0 || !endsWith(path, ".json")) return false;
-  return std::count(path.begin(), path.end(), '/') == 3;
+  return path == "/operator" || path == "/operator/" || path == "/operator/login" || path == "/operator/logout" ||
+         path.compare(0, 13, "/operator/db/") == 0;
 }
 
 std::optional<Response> OperatorPage::handle(const Request& r) {
@@ -169,7 +165,6 @@ std::optional<Response> OperatorPage::handle(const Request& r) {
       if (r.method == "PUT") return writeNotice(r, path);
       return jsonError(405, "method not allowed");
     }
-    if (r.method == "PUT" && r.path.compare(0, 7, "/teams/") == 0) return teamReport(r);
   } catch (...) {
     return jsonError(500, "internal error");
   }
@@ -209,7 +204,17 @@ Response OperatorPage::page(const Request& r) {
 Response OperatorPage::login(const Request& r) {
   if (config_.token.empty())
     return loginForm(403, "운영자 화면은 서버 토큰(server_token)이 설정된 서버에서만 열립니다.");
-  if (!sameSecret(formField(r.body, "token"), config_.token)) return loginForm(401, "토큰이 맞지 않습니다.");
+  const auto now = std::chrono::steady_clock::now();
+  if (int wait = throttle_.wait(r.client, now); wait > 0) {
+    Response slow = loginForm(429, "잘못된 시도가 많습니다. " + std::to_string(wait) + "초 뒤에 다시 시도하세요.");
+    slow.headers.emplace("Retry-After", std::to_string(wait));
+    return slow;
+  }
+  if (!sameSecret(formField(r.body, "token"), config_.token)) {
+    throttle_.failed(r.client, now);
+    return loginForm(401, "토큰이 맞지 않습니다.");
+  }
+  throttle_.succeeded(r.client);
   unsigned char bytes[32];
   if (RAND_bytes(bytes, sizeof bytes) != 1) return loginForm(500, "세션을 만들 수 없습니다.");
   static const char* hex = "0123456789abcdef";
@@ -225,7 +230,7 @@ Response OperatorPage::login(const Request& r) {
   Response out{303, "", "text/plain", {}};
   out.headers.emplace("Location", "/operator");
   out.headers.emplace("Set-Cookie", std::string(kCookie) + "=" + id + "; Path=/operator; HttpOnly; SameSite=Strict; Max-Age=" +
-                                        std::to_string(config_.sessionLength.count()));
+                                        std::to_string(config_.sessionLength.count()) + (r.tls ? "; Secure" : ""));
   out.headers.emplace("Cache-Control", "no-store");
   return out;
 }
@@ -239,7 +244,8 @@ Response OperatorPage::logout(const Request& r) {
   }
   Response out{303, "", "text/plain", {}};
   out.headers.emplace("Location", "/operator");
-  out.headers.emplace("Set-Cookie", std::string(kCookie) + "=; Path=/operator; HttpOnly; SameSite=Strict; Max-Age=0");
+  out.headers.emplace("Set-Cookie", std::string(kCookie) + "=; Path=/operator; HttpOnly; SameSite=Strict; Max-Age=0" +
+                                        std::string(r.tls ? "; Secure" : ""));
   return out;
 }
 
@@ -285,17 +291,6 @@ Response OperatorPage::writeNotice(const Request& r, const std::vector<std::stri
   return forward("PUT", path, {}, clean.dump());
 }
 
-Response OperatorPage::teamReport(const Request& r) {
-  if (!endsWith(r.path, ".json")) return jsonError(404, "not found");
-  bool ok = true;
-  auto path = splitPath(r.path.substr(1, r.path.size() - 6), ok);
-  if (!ok || path.size() != 3 || path[0] != "teams") return jsonError(400, "a team report goes to teams/<course>/<team>");
-  if (r.body.size() > kTeamBodyLimit) return jsonError(413, "the request body is too large");
-  json v = parseBoundedJson(r.body).value_or(json());  // null when refused
-  if (!v.is_object()) return jsonError(400, "a team report is an object");
-  return forward("PUT", path, {}, r.body);
-}
-
 CourseServer::Route OperatorPage::route() {
   CourseServer::Route r;
   r.matches = [](const std::string& method, const std::string& path) { return claims(method, path); };
@@ -307,13 +302,16 @@ CourseServer::Route OperatorPage::route() {
     if (!req.cookie.empty()) q.headers["cookie"] = req.cookie;
     if (!req.operatorMark.empty()) q.headers["x-horror-operator"] = req.operatorMark;
     q.body = req.body;
+    q.client = req.client;
+    q.tls = req.tls;
     auto a = handle(q);
     if (!a) return CourseServer::Response{404, json{{"error", "not found"}}.dump(), "application/json", {}};
     CourseServer::Response out{a->status, std::move(a->body), a->contentType, {}};
     for (auto& [k, v] : a->headers) out.headers.emplace_back(k, v);
     return out;
   };
-  r.bodyLimit = kTeamBodyLimit;
+  r.bodyLimit = kBodyLimit;
+  r.offThread = true;
   return r;
 }
 

@@ -2,16 +2,18 @@
 //
 //   GET  /operator                the page when the browser holds a session, else the login form only
 //   POST /operator/login          form field `token` = the server token: a session cookie
-//                                 (HttpOnly, SameSite=Strict, Path=/operator), then back to /operator
+//                                 (HttpOnly, SameSite=Strict, Path=/operator, Secure over
+//                                 HTTPS), then back to /operator; wrong tokens are slowed
+//                                 down per address and in total (LoginThrottle), 429
 //   POST /operator/logout         ends the session
 //   GET  /operator/db/<path>.json reads for the page (session needed): "pacakge" (shallow),
 //                                 "pacakge/<key>/set", "teams/<key>", "notices/<key>"
 //   PUT  /operator/db/notices/<key>.json   the message to the teams of a course (session and
 //                                 the header X-Horror-Operator: 1 needed)
-//   PUT  /teams/<key>/<team id>.json       a phone's report of its team: open to the phones
-//                                 (they hold no token), an object of at most kTeamBodyLimit bytes
 //
-// Reads and writes go to the course database through `database`, carrying the token.
+// The phones' team reports are TeamWrites'. Reads and writes go to the course database
+// through `database`, carrying the token; the route runs off the event threads, as a
+// write waits there for the disk.
 // The token is never taken from an address, never put in one, never logged.
 #pragma once
 
@@ -22,12 +24,13 @@
 #include <string>
 
 #include "platform/backends/server/CourseServer.h"
+#include "platform/backends/server/LoginThrottle.h"
 
 namespace horror {
 
 class OperatorPage {
  public:
-  static constexpr std::size_t kTeamBodyLimit = 8 * 1024;
+  static constexpr std::size_t kBodyLimit = 8 * 1024;
   static constexpr std::size_t kNoticeTextLimit = 300;  // bytes of a message's text
   static constexpr const char* kCookie = "horror_operator";
 
@@ -48,6 +51,8 @@ class OperatorPage {
     std::multimap<std::string, std::string> query;
     std::map<std::string, std::string> headers;  // names in lower case
     std::string body;
+    std::string client{};  // the sender's address
+    bool tls = false;      // it came over HTTPS
   };
   struct Response {
     int status = 200;
@@ -56,7 +61,7 @@ class OperatorPage {
     std::multimap<std::string, std::string> headers;
   };
 
-  // Whether a request is one of the page's (or a phone's team report).
+  // Whether a request is one of the page's.
   static bool claims(const std::string& method, const std::string& path);
 
   explicit OperatorPage(Config config);
@@ -72,7 +77,6 @@ class OperatorPage {
   Response logout(const Request& r);
   Response read(const Request& r, const std::vector<std::string>& path);
   Response writeNotice(const Request& r, const std::vector<std::string>& path);
-  Response teamReport(const Request& r);
   bool hasSession(const Request& r);
   Response forward(const std::string& method, const std::vector<std::string>& path,
                    std::multimap<std::string, std::string> query, const std::string& body);
@@ -80,6 +84,7 @@ class OperatorPage {
   Config config_;
   std::mutex mutex_;
   std::map<std::string, std::chrono::steady_clock::time_point> sessions_;  // session id -> expiry
+  LoginThrottle throttle_;
 };
 
 }  // namespace horror

@@ -2,6 +2,9 @@
 
 #include "platform/backends/server/HttpServer.h"
 
+#include <algorithm>
+#include <cctype>
+
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
 
@@ -40,10 +43,16 @@ std::optional<std::string> ServerToken::fromRequest(const ServerRequest& request
 std::optional<std::string> ServerToken::fromParts(const std::multimap<std::string, std::string>& query,
                                                   std::string_view header) {
   if (auto it = query.find("auth"); it != query.end()) return it->second;
-  constexpr std::string_view kBearer = "Bearer ";
-  if (header.size() > kBearer.size() && header.substr(0, kBearer.size()) == kBearer)
-    return std::string(header.substr(kBearer.size()));
-  return std::nullopt;
+  // The scheme's name is case-insensitive (RFC 9110); blanks after it are skipped.
+  constexpr std::string_view kBearer = "bearer";
+  if (header.size() <= kBearer.size() || (header[kBearer.size()] != ' ' && header[kBearer.size()] != '\t'))
+    return std::nullopt;
+  for (std::size_t i = 0; i < kBearer.size(); ++i)
+    if (std::tolower(static_cast<unsigned char>(header[i])) != kBearer[i]) return std::nullopt;
+  auto rest = header.substr(kBearer.size());
+  rest.remove_prefix(std::min(rest.find_first_not_of(" \t"), rest.size()));
+  if (rest.empty()) return std::nullopt;
+  return std::string(rest);
 }
 
 }  // namespace horror

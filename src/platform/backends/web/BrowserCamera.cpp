@@ -89,6 +89,26 @@ EM_JS(void, jsCameraRead, (unsigned char* buf, int w, int h), {
   for (let i = 0, j = 0; i < out.length; ++i, j += 4)
     out[i] = (rgba[j] * 77 + rgba[j + 1] * 150 + rgba[j + 2] * 29) >> 8;
 });
+// The frame's size as for jsCameraFrameSize when the video shows a frame not yet put
+// on screen, else 0.
+EM_JS(int, jsCameraNewPicture, (), {
+  const cam = Module.horrorCamera;
+  if (!cam || !cam.stream || cam.video.readyState < 2 || !cam.video.videoWidth) return 0;
+  if (cam.video.currentTime === cam.shownTime) return 0;
+  cam.shownTime = cam.video.currentTime;
+  const scale = Math.min(1, 640 / cam.video.videoWidth);
+  return (Math.round(cam.video.videoWidth * scale) << 16) | Math.round(cam.video.videoHeight * scale);
+});
+
+// The video's current picture into the GL texture `texture` (an id of emscripten's GL
+// layer), at the video's own size: the browser copies it on the GPU side.
+EM_JS(void, jsCameraUpload, (unsigned texture), {
+  const cam = Module.horrorCamera;
+  if (!cam || cam.video.readyState < 2 || !GL.textures[texture]) return;
+  GLctx.bindTexture(GLctx.TEXTURE_2D, GL.textures[texture]);
+  GLctx.pixelStorei(GLctx.UNPACK_ALIGNMENT, 1);
+  GLctx.texImage2D(GLctx.TEXTURE_2D, 0, GLctx.RGBA, GLctx.RGBA, GLctx.UNSIGNED_BYTE, cam.video);
+});
 // clang-format on
 
 }  // namespace
@@ -104,18 +124,32 @@ void BrowserCamera::want(User user, bool on) {
   else
     users_ &= ~static_cast<unsigned>(user);
   if (!before && users_) jsCameraStart();
-  if (before && !users_) jsCameraStop();
+  if (before && !users_) {
+    jsCameraStop();
+    // No stream, no picture: the scene's own backdrop shows again.
+    if (picture_) picture_->clear();
+  }
 }
 
-bool BrowserCamera::grab(GreyFrame& frame) {
-  if (!users_) return false;
-  const int size = jsCameraFrameSize();
-  if (!size) return false;
-  frame.width = size >> 16;
-  frame.height = size & 0xffff;
-  frame.pixels.resize(static_cast<std::size_t>(frame.width) * static_cast<std::size_t>(frame.height));
-  jsCameraRead(frame.pixels.data(), frame.width, frame.height);
-  return true;
+void BrowserCamera::show(double now) {
+  if (!users_ || !picture_) return;
+  if (const int size = jsCameraNewPicture())
+    picture_->setExternal(size >> 16, size & 0xffff, now, [](unsigned t) { jsCameraUpload(t); });
+}
+
+const GreyFrame* BrowserCamera::newest(long& seen) {
+  if (users_) {
+    if (const int size = jsCameraFrameSize()) {
+      frame_.width = size >> 16;
+      frame_.height = size & 0xffff;
+      frame_.pixels.resize(static_cast<std::size_t>(frame_.width) * static_cast<std::size_t>(frame_.height));
+      jsCameraRead(frame_.pixels.data(), frame_.width, frame_.height);
+      ++serial_;
+    }
+  }
+  if (serial_ == 0 || seen == serial_) return nullptr;
+  seen = serial_;
+  return &frame_;
 }
 
 void BrowserCamera::setTorch(bool on) {
@@ -124,11 +158,16 @@ void BrowserCamera::setTorch(bool on) {
 }
 
 void installBrowserCamera(Engine& engine) {
-  auto camera = std::make_shared<BrowserCamera>();
+  auto picture = std::make_shared<CameraPicture>();
+  engine.provide<CameraPicture>(picture);
+  auto camera = std::make_shared<BrowserCamera>(picture);
+  // The tracker first: it reads the frame that the reader then sees in the same phase.
+  auto tracker = std::make_shared<BrowserTagTracker>(camera, engine);
+  engine.provide<ArTracker>(tracker);
+  engine.addSystem(tracker);
   auto reader = std::make_shared<BrowserQrReader>(camera, engine.log());
   engine.provide<QrReader>(reader);
   engine.addSystem(reader);
-  engine.provide<ArTracker>(std::make_shared<BrowserTagTracker>(camera));
 }
 
 }  // namespace horror

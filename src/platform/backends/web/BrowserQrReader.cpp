@@ -71,9 +71,10 @@ void BrowserQrReader::sample(Engine&) {
   if (!scanning_) return;
   const double now = emscripten_get_now();
   if (lastDecode_ >= 0 && now - lastDecode_ < kDecodeEveryMs) return;
-  if (!camera_->grab(frame_)) return;
+  const GreyFrame* frame = camera_->newest(seen_);
+  if (!frame) return;
   lastDecode_ = now;
-  last_ = decode(frame_);
+  last_ = decode(*frame);
   jsQrDecodeTime(emscripten_get_now() - now);
   queued_.insert(queued_.end(), last_.begin(), last_.end());
 }

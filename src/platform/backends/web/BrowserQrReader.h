@@ -40,7 +40,7 @@ class BrowserQrReader : public QrReader, public System {
   void* scanner_ = nullptr;  // zbar_image_scanner_t
   bool scanning_ = false;
   double lastDecode_ = -1;  // page time of the last decode, in ms
-  GreyFrame frame_;
+  long seen_ = 0;  // the camera's last frame taken
   std::vector<std::string> last_;    // texts of the last decoded frame
   std::vector<std::string> queued_;  // texts since the last poll()
 };

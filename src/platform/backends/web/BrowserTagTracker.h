@@ -1,35 +1,74 @@
-// The AR tracker of the web build. The camera tag tracker (OpenCV's feature matching)
-// is not compiled for the browser: a tag is never found here. Instead the tags' QR
-// codes open the missions (the QR scene, BrowserQrReader), and the first time a scene
-// arms a tag the player is told so, once. The torch is the browser camera's.
+// The AR tracker of the web build: the native tag tracker (CameraArTracker, OpenCV
+// compiled to WebAssembly by scripts/setup-web.sh) on the browser camera's frames. The
+// tag pictures are decoded by SDL_image (the web build's OpenCV has no image codecs)
+// from the setting "ar_targets_dir" (default: the packed scenes/assets/tags). A tag
+// armed turns the camera on; the last one disarmed lets it go. Each sample puts the
+// video's newest frame on screen (the CameraPicture) and hands a new frame to the
+// tracker.
+//
+// A detection costs tens of milliseconds in WebAssembly, so with threads the tracker
+// runs on a worker of its own: the page's frame goes on, a frame that arrives while
+// the worker is busy is skipped, and what the worker last saw (found and lost events,
+// tracked tags, their poses) is read from a snapshot it publishes after each frame.
+// Arming reaches the worker with its next frame. Without threads each frame is tracked
+// in the sample phase. The torch is the browser camera's, switched on the main thread.
 #pragma once
 
+#include <condition_variable>
+#include <map>
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <set>
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 
+#include "platform/core/Engine.h"
 #include "platform/services/ArTracker.h"
+#include "platform/backends/opencv/CameraArTracker.h"
 #include "platform/backends/web/BrowserCamera.h"
 
 namespace horror {
 
-class BrowserTagTracker : public ArTracker {
+class BrowserTagTracker : public ArTracker, public System {
  public:
-  explicit BrowserTagTracker(std::shared_ptr<BrowserCamera> camera) : camera_(std::move(camera)) {}
+  BrowserTagTracker(std::shared_ptr<BrowserCamera> camera, Engine& engine);
   ~BrowserTagTracker() override;
+  BrowserTagTracker(const BrowserTagTracker&) = delete;
+  BrowserTagTracker& operator=(const BrowserTagTracker&) = delete;
 
   void arm(const std::string& target, bool on) override;
   bool armed(const std::string& target) const override { return armed_.count(target) > 0; }
-  bool tracked(const std::string&) const override { return false; }
-  std::vector<ArEvent> poll() override { return {}; }
+  bool tracked(const std::string& target) const override;
+  std::vector<ArEvent> poll() override;
+  std::optional<TagPose> pose(const std::string& target) const override;
   void setTorch(bool on) override;
   bool torch() const override { return torch_; }
 
+  void sample(Engine& engine) override;
+
  private:
+  void track(const GreyFrame& frame);  // on the worker, or inline without threads
+  void work();
+
   std::shared_ptr<BrowserCamera> camera_;
-  std::set<std::string> armed_;
+  std::set<std::string> names_;  // the tags the tracker knows
+  std::set<std::string> armed_;  // as the scene set them (the main thread's view)
   bool torch_ = false;
+  long seen_ = 0;  // the camera's last frame handed over
+
+  CameraArTracker tracker_;  // the worker's alone while it runs
+
+  mutable std::mutex mutex_;  // guards everything below
+  std::condition_variable wake_;
+  std::vector<std::pair<std::string, bool>> arms_;  // for the tracker, in order
+  GreyFrame pending_;
+  bool hasPending_ = false, stop_ = false;
+  std::vector<ArEvent> events_;
+  std::map<std::string, std::optional<TagPose>> tracked_;  // the snapshot: tracked tags, their poses
+  std::thread worker_;
 };
 
 }  // namespace horror

@@ -9,6 +9,9 @@ namespace horror {
 std::uint64_t MenuDialog::show(std::vector<std::string> choices) {
   choices_ = std::move(choices);
   choice_ = -1;
+  std::string line = "menu:";
+  for (std::size_t i = 0; i < choices_.size(); ++i) line += " " + std::to_string(i + 1) + ") " + choices_[i];
+  engine().log().write(line);
   return ++shown_;
 }
 

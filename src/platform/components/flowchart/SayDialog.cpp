@@ -10,6 +10,8 @@ namespace horror {
 std::uint64_t SayDialog::show(std::string character, std::string text) {
   character_ = std::move(character);
   text_ = std::move(text);
+  // The debug log follows the story as a reader does, line by line.
+  engine().log().write("say: " + (character_.empty() ? text_ : character_ + ": " + text_));
   return ++shown_;
 }
 

@@ -47,7 +47,9 @@ std::string InputField::shown(const std::string& typed) const {
 }
 
 void InputField::onTap() {
-  if (interactable) focused_ = true;
+  if (!interactable) return;
+  focused_ = true;
+  engine().log().write("keyboard: " + gameObject().name);
 }
 
 void InputField::dump(DumpWriter& w) const {

@@ -69,7 +69,7 @@ TEST_F(CameraTracker, FindsEachArmedTagWithinThreeFramesAndLosesItAfterTheHyster
     ASSERT_GE(foundAt, 0) << "not found within 3 frames";
     EXPECT_TRUE(tracker.tracked(tagName(t)));
     ASSERT_TRUE(tracker.pose(tagName(t)).has_value());
-    EXPECT_GT(tracker.pose(tagName(t))->distanceMetres, 0);
+    EXPECT_GT(tracker.pose(tagName(t))->distanceMetres(), 0);
     // One bad frame does not lose it ...
     EXPECT_TRUE(feed(view(-1, 7)).empty());
     EXPECT_TRUE(feed(view(t, 100 + t, 33)).empty());
@@ -163,6 +163,7 @@ TEST(QrScanner, ReadsSmallBlurredCodes) {
   const View views[] = {{0.19, 32, 273, 1.38, 6.3, 0.83}, {0.15, 22, 90, 1.08, 2.9, 0.99}, {0.17, 33, 353, 1.23, 3.1, 0.91}};
   SyntheticView sv;
   QrScanner qr;
+  qr.setBudget(0);  // what the chain reads, however slow the machine
   SeededRandom rnd(21);
   int firstPass = 0;
   for (const View& v : views) {
@@ -210,6 +211,7 @@ TEST(QrScanner, ReadsACodeWithOneFinderSquareCovered) {
   QrScanner qr;
   QrGridReader grid;
   SeededRandom rnd(11);
+  qr.setBudget(0);  // what the chain reads, however slow the machine
   cv::Mat code = makeQrPicture("Tag_03");
   int module = code.cols / (21 + 2 * kQrQuietModules);
   const cv::Point corners[] = {{0, 0}, {code.cols - 12 * module, 0}, {0, code.rows - 12 * module}};
@@ -222,7 +224,7 @@ TEST(QrScanner, ReadsACodeWithOneFinderSquareCovered) {
     cv::Mat gray;
     cv::cvtColor(frame, gray, cv::COLOR_BGR2GRAY);
     EXPECT_EQ(grid.finders(gray).size(), 2u) << "covered at " << at;
-    EXPECT_EQ(qr.decode(frame), std::vector<std::string>{"Tag_03"}) << "covered at " << at;
+    EXPECT_EQ(qr.decode(frame), std::vector<std::string>{"Tag_03"}) << "covered at " << at << " ran out " << qr.ranOut();
   }
 }
 

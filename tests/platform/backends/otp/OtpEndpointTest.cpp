@@ -109,6 +109,40 @@ TEST_F(OtpEndpointTest, ThrottlesAClientAfterTooManyWrongCodes) {
   EXPECT_EQ(check(ep, currentCode(kNow + 61), kNow + 61).body, "success");
 }
 
+// Many addresses guessing together get no more examined guesses than the venue's
+// total, and their refusals do not fill the log.
+TEST_F(OtpEndpointTest, ThrottlesAVenueGuessedFromManyAddresses) {
+  std::int64_t clock = kNow;
+  OtpEndpointOptions opts;
+  opts.now = [&] { return clock; };
+  opts.maxWrongPerVenuePerWindow = 30;
+  opts.maxRefusalLinesPerWindow = 20;
+  OtpEndpoint ep(secrets(), log, opts);
+  const std::string code = currentCode();
+  const std::string wrong = code == "000000" ? "000001" : "000000";
+  int examined = 0, throttled = 0;
+  for (int a = 0; a < 200; ++a)  // one wrong guess from each of 200 addresses
+    check(ep, wrong, kNow, "10.1." + std::to_string(a / 250) + "." + std::to_string(a % 250)).status == 429 ? ++throttled
+                                                                                                       : ++examined;
+  EXPECT_EQ(examined, 30);
+  EXPECT_EQ(throttled, 170);
+  // The right code is refused unexamined too, until the window has passed; another venue is untouched.
+  EXPECT_EQ(check(ep, code, kNow, "10.9.9.9").status, 429);
+  EXPECT_EQ(send(ep, {{"SECRET_CODE", Totp::fromBase32(kOtherSecret)->codeAt(kNow)}}, "other").body, "success");
+  EXPECT_EQ(check(ep, currentCode(kNow + 61), kNow + 61, "10.9.9.9").body, "success");
+  EXPECT_EQ(check(ep, wrong, kNow + 62, "10.9.9.8").body, "fail");
+  // 20 lines of refusals in the first window, one line counting the rest, then the next window's.
+  const auto lines = log.captured();
+  const auto refusals = std::count_if(lines.begin(), lines.end(), [](const std::string& l) {
+    return l.find("refused (wrong code)") != std::string::npos || l.find("throttled") != std::string::npos;
+  });
+  EXPECT_EQ(refusals, 21);
+  EXPECT_NE(std::find_if(lines.begin(), lines.end(),
+                         [](const std::string& l) { return l.find("otp: 181 more refused checks") != std::string::npos; }),
+            lines.end());
+  EXPECT_LT(lines.size(), 30u);
+}
+
 TEST_F(OtpEndpointTest, UnknownVenuesAndMalformedBodies) {
   OtpEndpoint ep(secrets(), log);
   for (const char* venue : {"nowhere", "", "../tarem", "tarem/x", "TAREM"})

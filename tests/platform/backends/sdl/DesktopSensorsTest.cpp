@@ -45,5 +45,26 @@ TEST(DesktopSensors, TiltShakeAndUpright) {
   EXPECT_TRUE(near(engine.accelerometer().acceleration(), {0, 0, -1}));
 }
 
+// The look-around starts upright and straight ahead (the attitude the scripts call
+// "upright, turned 0 degrees"), looks from the floor to the ceiling and no further,
+// and R brings it back.
+TEST(DesktopSensors, TheLookStartsUprightAndStraightAhead) {
+  Engine engine;
+  DesktopSensors s;
+  s.configure(engine);
+  auto same = [](Quat a, Quat b) {  // q and -q are one attitude
+    float dot = a.x * b.x + a.y * b.y + a.z * b.z + a.w * b.w;
+    return std::abs(std::abs(dot) - 1) < 1e-4f;
+  };
+  EXPECT_TRUE(same(engine.gyroscope().attitude(), {0.5f, -0.5f, -0.5f, 0.5f}));
+  EXPECT_TRUE(same(DesktopSensors::attitudeFor(315, 90), {-0.6533f, 0.2706f, 0.2706f, -0.6533f}));
+  s.look(engine, 0, 360 + 100);  // dragged down past the floor: flat, face up
+  EXPECT_TRUE(same(engine.gyroscope().attitude(), DesktopSensors::attitudeFor(0, 0)));
+  s.look(engine, 180 / DesktopSensors::kLookDegreesPerPixel, -1000);  // turned round, up past the ceiling
+  EXPECT_TRUE(same(engine.gyroscope().attitude(), DesktopSensors::attitudeFor(180, 180)));
+  s.key(engine, "R", false);
+  EXPECT_TRUE(same(engine.gyroscope().attitude(), {0.5f, -0.5f, -0.5f, 0.5f}));
+}
+
 }  // namespace
 }  // namespace horror

@@ -151,6 +151,21 @@ TEST_F(RendererTest, TheLaptopIsVisibleInTheEscapeRoomAndLightsUp) {
   EXPECT_GT(brightest(lit, inner, window_->view()), brightest(before, inner, window_->view()) + 0.5f);
 }
 
+// The window's phone starts as a player holds one, upright and straight ahead, so the
+// room opens on its door and walls, not on the unlit floor under the camera.
+TEST_F(RendererTest, TheEscapeRoomOpensOnTheDoorAtTheWindowsStartingAttitude) {
+  open(gameScenes());
+  if (IsSkipped()) return;
+  load("03.Puzzle");
+  frames(2);
+  auto door = window_->drawList().find("Mesh", "Room/Door/Panel");
+  ASSERT_EQ(door.size(), 1u);
+  EXPECT_TRUE(Rect({0, 0, 720, 1280}).contains(centreOf(door[0]->rect)));
+  EXPECT_GT(door[0]->rect.h, 300);  // seen from the room's middle, not at a slant
+  // The door's brass handle catches the dim light.
+  EXPECT_GT(brightest(window_->grab(*engine_), door[0]->rect, window_->view()), 0.3f);
+}
+
 TEST_F(RendererTest, ATapAtTheLaptopsProjectedCentreOpensIt) {
   open(gameScenes());
   if (IsSkipped()) return;

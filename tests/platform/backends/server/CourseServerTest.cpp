@@ -344,5 +344,57 @@ TEST(CourseServerFile, WritesAreSavedInBatchesAndAFailedBatchIsUndone) {
   fs::remove_all(dir);
 }
 
+// The file never passes the limit it is loaded under: a write that would take it past
+// answers 507 before it is acknowledged, and what is there stays whole and loads again.
+// A file found larger (made by hand) opens read-only, with one line saying why.
+TEST(CourseServerFile, TheFileStaysWithinTheLimitItIsLoadedUnder) {
+  auto dir = fs::temp_directory_path() / ("horror_server_limit_" + std::to_string(::getpid()));
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  const auto file = (dir / "course.json").string();
+  constexpr std::size_t kLimit = 4096;
+  std::vector<std::string> warnings;
+  auto open = [&](std::size_t limit) {
+    return std::make_unique<CourseServer>(CourseServer::Config{
+        .dataFile = file, .maxFileBytes = limit, .log = [](std::string_view) {},
+        .warn = [&warnings](std::string_view line) { warnings.emplace_back(line); }});
+  };
+  auto server = open(kLimit);
+  std::string error;
+  ASSERT_TRUE(server->load(error)) << error;
+  const std::string value = "\"" + std::string(500, 'v') + "\"";
+  int stored = 0, full = 0;
+  for (int i = 0; i < 20; ++i) {
+    const int status = server->handle("PUT", "/fill/k" + std::to_string(i) + ".json", {}, value).status;
+    stored += status == 200;
+    full += status == 507;
+    EXPECT_TRUE(status == 200 || status == 507) << status;
+    EXPECT_LE(fs::file_size(file), kLimit);
+  }
+  EXPECT_GT(stored, 3);
+  EXPECT_GT(full, 0);
+  const std::string whole = [&] { std::ifstream in(file); return std::string(std::istreambuf_iterator<char>(in), {}); }();
+  // What was refused is not read either, and a smaller write still fits.
+  EXPECT_EQ(server->handle("GET", "/fill/k19.json", {}, "").body, "null");
+  EXPECT_EQ(server->handle("DELETE", "/fill/k0.json", {}, "").status, 200);
+  server->stop();
+  server = open(kLimit);
+  ASSERT_TRUE(server->load(error)) << error;
+  EXPECT_EQ(server->handle("GET", "/fill/k1.json", {}, "").body, value);
+  EXPECT_FALSE(server->readOnly());
+  server->stop();
+
+  // Under a smaller limit the same file opens read-only: reads answer, writes are 507.
+  server = open(whole.size() / 2);
+  ASSERT_TRUE(server->load(error)) << error;
+  EXPECT_TRUE(server->readOnly());
+  ASSERT_EQ(warnings.size(), 1u);
+  EXPECT_NE(warnings[0].find("read-only"), std::string::npos) << warnings[0];
+  EXPECT_EQ(server->handle("GET", "/fill/k1.json", {}, "").body, value);
+  EXPECT_EQ(server->handle("PUT", "/x.json", {}, "1").status, 507);
+  server->stop();
+  fs::remove_all(dir);
+}
+
 }  // namespace
 }  // namespace horror

@@ -74,10 +74,15 @@ HttpServer::Limits quick() {
   return l;
 }
 
-// GET over TLS, trusting `ca` only; the answer's body, or the error's text.
-std::string getOverTls(int port, const fs::path& ca) {
+// GET over TLS, trusting `ca` only; the answer's body, or the error's text. A
+// cipher list given: TLS 1.2 only, with those suites offered.
+std::string getOverTls(int port, const fs::path& ca, const char* tls12Ciphers = nullptr) {
   net::io_context ioc;
   net::ssl::context ctx(net::ssl::context::tls_client);
+  if (tls12Ciphers) {
+    SSL_CTX_set_max_proto_version(ctx.native_handle(), TLS1_2_VERSION);
+    SSL_CTX_set_cipher_list(ctx.native_handle(), tls12Ciphers);
+  }
   ctx.load_verify_file(ca.string());
   ctx.set_verify_mode(net::ssl::verify_peer);
   beast::ssl_stream<beast::tcp_stream> stream(ioc, ctx);
@@ -125,6 +130,22 @@ TEST(HttpServerTls, ServesHttpsWithTheGivenCertificateAndNothingInTheClear) {
   // A client that trusts another certificate refuses this one.
   SelfSigned other("other");
   EXPECT_NE(getOverTls(server.port(), other.cert).find("certificate verify failed"), std::string::npos);
+  server.stop();
+}
+
+// TLS 1.2 with forward secrecy and authenticated encryption only.
+TEST(HttpServerTls, Tls12OffersOnlyForwardSecretAeadSuites) {
+  SelfSigned tls("ciphers");
+  HttpServer server(quick(), echoPath());
+  std::string error;
+  ASSERT_TRUE(server.useTls(tls.cert.string(), tls.key.string(), error)) << error;
+  ASSERT_TRUE(server.start("127.0.0.1", 0, error)) << error;
+  // The certificate is an EC key, so the suites without forward secrecy (RSA key
+  // exchange) could not be chosen anyway; the CBC ones with ECDHE could but for the list.
+  for (const char* suites : {"ECDHE-ECDSA-AES128-SHA", "ECDHE-ECDSA-AES256-SHA384", "ECDHE-ECDSA-AES128-SHA256"})
+    EXPECT_EQ(getOverTls(server.port(), tls.cert, suites).rfind("error:", 0), 0u) << suites;
+  for (const char* suites : {"ECDHE-ECDSA-AES128-GCM-SHA256", "ECDHE-ECDSA-CHACHA20-POLY1305"})
+    EXPECT_EQ(getOverTls(server.port(), tls.cert, suites).substr(0, 3), "200") << suites;
   server.stop();
 }
 

@@ -63,6 +63,7 @@ TEST_F(OperatorPageTest, TheLoginSetsAStrictHttpOnlyCookieAndOpensThePage) {
   EXPECT_NE(set.find("HttpOnly"), std::string::npos);
   EXPECT_NE(set.find("SameSite=Strict"), std::string::npos);
   EXPECT_EQ(set.find("s3cret"), std::string::npos);
+  EXPECT_EQ(set.find("Secure"), std::string::npos) << "over plain HTTP the browser would drop it";
   EXPECT_EQ(r.headers.find("Location")->second, "/operator");
   const std::string cookie = set.substr(0, set.find(';'));
   auto p = send("GET", "/operator", {}, {{"cookie", "other=1; " + cookie}});
@@ -72,6 +73,23 @@ TEST_F(OperatorPageTest, TheLoginSetsAStrictHttpOnlyCookieAndOpensThePage) {
   // Logged out, the cookie opens nothing.
   send("POST", "/operator/logout", {}, {{"cookie", cookie}});
   EXPECT_NE(send("GET", "/operator", {}, {{"cookie", cookie}}).body.find("<form id=\"login\""), std::string::npos);
+}
+
+TEST_F(OperatorPageTest, WrongTokensAreSlowedDownButTheOperatorStillGetsIn) {
+  int checked = 0, throttled = 0;
+  for (int i = 0; i < 200; ++i) {
+    auto r = page->handle({"POST", "/operator/login", {}, {}, "token=guess" + std::to_string(i), "10.0.0.9"});
+    ASSERT_TRUE(r);
+    checked += r->status == 401;
+    throttled += r->status == 429;
+  }
+  EXPECT_LE(checked, 10);
+  EXPECT_EQ(checked + throttled, 200);
+  // Throttled means unchecked: the right token from the same address waits too.
+  EXPECT_EQ(page->handle({"POST", "/operator/login", {}, {}, "token=s3cret", "10.0.0.9"})->status, 429);
+  auto other = page->handle({"POST", "/operator/login", {}, {}, "token=s3cret", "10.0.0.10", true});
+  ASSERT_EQ(other->status, 303);
+  EXPECT_NE(other->headers.find("Set-Cookie")->second.find("; Secure"), std::string::npos) << "over HTTPS";
 }
 
 TEST_F(OperatorPageTest, ThePageReadsCoursesTeamsAndMessagesOnly) {
@@ -97,14 +115,9 @@ TEST_F(OperatorPageTest, MessagesNeedTheSessionAndThePagesHeader) {
   EXPECT_EQ(send("PUT", "/operator/db/notices/c1.json", body, {{"x-horror-operator", "1"}}).status, 401);
 }
 
-TEST_F(OperatorPageTest, PhonesWriteTheirOwnTeamNodeWithoutTheToken) {
-  EXPECT_EQ(send("PUT", "/teams/c1/-T1.json", R"({"name": "팀 101", "stage": 1})").status, 200);
-  EXPECT_EQ(db.handle("GET", "/teams/c1/-T1/name.json", {}, "").body, "\"팀 101\"");
-  EXPECT_EQ(send("PUT", "/teams/c1/-T1.json", "\"text\"").status, 400);
-  EXPECT_EQ(send("PUT", "/teams/c1/-T1.json", std::string(OperatorPage::kTeamBodyLimit + 1, ' ')).status, 413);
-  EXPECT_EQ(send("PUT", "/teams/c1/-T1/name.json", "\"x\"").status, 400);
-  EXPECT_EQ(send("PUT", "/teams/c1.json", "{}").status, 400);
-  // Everything else stays behind the token.
+TEST_F(OperatorPageTest, TheTeamsReportsAreNotThePagesToTake) {
+  // The phones' reports have their own route (TeamWrites); everything else stays behind the token.
+  EXPECT_FALSE(page->handle({"PUT", "/teams/c1/-T1.json", {}, {}, "{}"}));
   EXPECT_FALSE(page->handle({"PUT", "/pacakge/c1.json", {}, {}, "{}"}));
   EXPECT_EQ(db.handle("PUT", "/pacakge/c1.json", {}, "{}").status, 401);
 }
