@@ -14,14 +14,30 @@ if(NOT EXISTS "${HORROR_WEB_SYSROOT}/lib/libbox2d.a")
 endif()
 
 # Threads for the database workers; C++ exceptions caught as natively (emscripten's
-# default aborts on the first throw), as WebAssembly's own exceptions: emscripten's
-# older JavaScript exceptions route every call that may throw through JavaScript,
-# which made a virtual call cost about 25 times its native price.
-add_compile_options(-pthread -fwasm-exceptions)
+# default aborts on the first throw), by emscripten's JavaScript exceptions: with this
+# toolchain (emscripten 3.1.6, LLVM 14) WebAssembly's own exceptions in a threaded module
+# catch only `catch (...)`, never by type, so every typed error path ended the program.
+# The price, a call that may throw goes through a JavaScript trampoline, is measured in
+# docs/web.md (frame_bench).
+# HORROR_WEB_EXCEPTIONS=wasm builds the other way, only to measure the difference.
+set(HORROR_WEB_EXCEPTIONS js CACHE STRING "The web build's exceptions: js (catch by type), wasm (for measurement only)")
+# scripts/setup-web.sh compiles the C++ libraries that throw (OpenCV) with the flag of the
+# next line, read from here so that the two cannot differ.
+set(HORROR_WEB_EH_FLAG -fexceptions)
+if(HORROR_WEB_EXCEPTIONS STREQUAL "wasm")
+  set(HORROR_WEB_EH -fwasm-exceptions)
+else()
+  set(HORROR_WEB_EH ${HORROR_WEB_EH_FLAG})
+endif()
+add_compile_options(-pthread ${HORROR_WEB_EH})
+# Each program's link (apps/web, tests/web): worker threads are started before main()
+# runs, since Node (and the browser) start a worker only when the main thread yields,
+# which a blocking wait never does.
+set(HORROR_WEB_THREAD_FLAGS -sPTHREAD_POOL_SIZE=8 -sALLOW_MEMORY_GROWTH=1 -sFETCH=1)
 # The toolchain's libc++ has the Coroutines TS header only (platform/core/Coroutine.h);
 # its compiler warns about that on every coroutine.
 add_compile_options(-Wno-deprecated-experimental-coroutine)
-add_link_options(-pthread -fwasm-exceptions)
+add_link_options(-pthread ${HORROR_WEB_EH})
 # The link optimises too (wasm-opt, no run-time assertions in the JavaScript): without
 # a level of its own emcc links as at -O0, whatever the objects were compiled with.
 add_link_options($<$<CONFIG:Release>:-O2>)

@@ -27,7 +27,8 @@ SYSROOT="$CACHE/sysroot"
 WEB_CFLAGS="-O2 -pthread"
 # C++ libraries that throw (OpenCV reports its errors as cv::Exception) are compiled with
 # the game's own exception model, read from cmake/Web.cmake so that the two cannot differ.
-WEB_EXCEPTIONS=$(sed -n 's/^add_compile_options(.*\(-f[a-z-]*exceptions\).*/\1/p' cmake/Web.cmake | head -1)
+WEB_EXCEPTIONS=$(sed -n 's/^set(HORROR_WEB_EH_FLAG \(-f[a-z-]*exceptions\))/\1/p' cmake/Web.cmake | head -1)
+if [ -z "$WEB_EXCEPTIONS" ]; then echo "setup-web: no exception flag in cmake/Web.cmake (HORROR_WEB_EH_FLAG)" >&2; exit 1; fi
 # The tag tracker's OpenCV: at -O2/-Os its feature detection ran several times slower
 # than at -O3 with WebAssembly SIMD, which the intrinsics (CV_ENABLE_INTRINSICS) use.
 OPENCV_CFLAGS="$WEB_CFLAGS $WEB_EXCEPTIONS -O3 -msimd128"
@@ -56,7 +57,7 @@ SUDO=""
 if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
 
 # --- Debian packages: the compiler, the tools the library builds run, header-only libraries.
-PACKAGES=(emscripten nodejs dpkg-dev tcl cmake ninja-build pkg-config libstb-dev nlohmann-json3-dev libcli11-dev fonts-nanum)
+PACKAGES=(emscripten nodejs dpkg-dev tcl cmake ninja-build pkg-config libstb-dev nlohmann-json3-dev libcli11-dev fonts-nanum brotli fonttools)
 missing=()
 for p in "${PACKAGES[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

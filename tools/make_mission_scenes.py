@@ -57,8 +57,13 @@ def button(name, rect, label, on_click, color="#303030", active=True, interactab
                [obj("Label", rect, [{"type": "Text", "text": label, "alignment": "center"}])], active=active)
 
 
-def field(name, rect, placeholder, extra=()):
-    return obj(name, rect, [{"type": "InputField", "placeholder": placeholder}, *extra])
+def field(name, rect, placeholder, extra=(), submit=None):
+    # `submit`: the bindings of the form's confirm button, so that Enter on the keyboard
+    # does what the button does.
+    f = {"type": "InputField", "placeholder": placeholder}
+    if submit:
+        f["onSubmit"] = submit
+    return obj(name, rect, [f, *extra])
 
 
 def say(s, who=""):
@@ -202,7 +207,8 @@ def nonsense():
         field("Answer", [110, 420, 500, 90], "이름을 적어라",
               extra=[{"type": "NextSD", "inputTxt": "Canvas/Riddle/Answer", "Txt": "Canvas/Riddle/Result",
                       "Fail": "Canvas/Riddle/Wrong", "Skip": "Canvas/Riddle/GaveUp", "_flowchart": "Flowchart",
-                      "solvedVariable": "RiddleSolved"}]),
+                      "solvedVariable": "RiddleSolved"}],
+              submit=[bind("Canvas/Riddle/Answer", "NextSD", "AnswerChecker")]),
         button("OK", [110, 530, 240, 100], "확인", [bind("Canvas/Riddle/Answer", "NextSD", "AnswerChecker")]),
         button("Skip", [370, 530, 240, 100], "포기", [bind("Canvas/Riddle/Answer", "NextSD", "Btn_Skip")]),
         text("Result", [110, 650, 500, 60], "?", align="center"),
@@ -214,7 +220,8 @@ def nonsense():
         field("Password", [110, 420, 500, 90], "불을 켜는 말",
               extra=[{"type": "InputFieldChecker", "_inputField": "Canvas/Door/Password", "answer": "거울",
                       "blockname": "DoorOpen", "fc": "Flowchart", "rend": "Lantern",
-                      "tex": ART + "lantern_lit.png"}]),
+                      "tex": ART + "lantern_lit.png"}],
+              submit=[bind("Canvas/Door/Password", "InputFieldChecker", "Checking")]),
         button("OK", [210, 530, 300, 100], "말하기", [bind("Canvas/Door/Password", "InputFieldChecker", "Checking")])])
     # The lit lantern stays in view between the clock's word and its bar (screen y 450-565):
     # the word is drawn in the clock's colours, blue among them, so never over the lantern.
@@ -287,11 +294,11 @@ def spell():
             text("DesAnimation", [60, 300, 600, 60], f"{['첫', '두', '세'][n - 1]} 번째 주문", align="center",
                  color="#c01818", extra=[{"type": "TextFade"}]), *children])
 
-    def checker(name, rect, hint, **kw):
+    def checker(name, rect, hint, submit=None, **kw):
         c = {"type": "InputFieldAnserChecker", "_flowchart": "Flowchart", "isBlock": True,
              "failed": "Canvas/Failed"}
         c.update(kw)
-        return field(name, rect, hint, extra=[c])
+        return field(name, rect, hint, extra=[c], submit=submit)
 
     stage1 = stage(1, [
         obj("Picture", [60, 370, 290, 200], [{"type": "Image", "sprite": ART + "spell_blank.png"}]),
@@ -299,14 +306,16 @@ def spell():
         text("Place", [60, 580, 600, 50], "장소: !@#$"),
         text("Hint", [60, 630, 600, 50], "정답은 !@#$에 있습니다"),
         checker("Answer", [110, 700, 500, 90], "주문을 적어라", _inputField="Canvas/Stages/Stage1/Answer",
-                answers=["(코스의 정답)"], completeBlock="Stage1Clear", StageName="spell01"),
+                answers=["(코스의 정답)"], completeBlock="Stage1Clear", StageName="spell01",
+                submit=[bind("Canvas/Stages/Stage1/Answer", "InputFieldAnserChecker", "AnswerCheck"), fail_hide]),
         button("Check", [210, 810, 300, 100], "주문 외우기",
                [bind("Canvas/Stages/Stage1/Answer", "InputFieldAnserChecker", "AnswerCheck"), fail_hide])])
     stage2 = stage(2, [
         obj("Picture", [160, 370, 400, 260], [{"type": "Image", "sprite": ART + "spell_blank.png"}]),
         text("Place", [60, 640, 600, 50], "!@#$ 근처를 찾아보세요"),
         checker("Answer", [110, 700, 500, 90], "주문을 적어라", _inputField="Canvas/Stages/Stage2/Answer",
-                answers=["그림자", "shadow"], completeBlock="Stage2Clear", StageName="spell02"),
+                answers=["그림자", "shadow"], completeBlock="Stage2Clear", StageName="spell02",
+                submit=[bind("Canvas/Stages/Stage2/Answer", "InputFieldAnserChecker", "AnswerCheck"), fail_hide]),
         button("Check", [210, 810, 300, 100], "주문 외우기",
                [bind("Canvas/Stages/Stage2/Answer", "InputFieldAnserChecker", "AnswerCheck"), fail_hide])])
     stage3 = stage(3, [
@@ -317,7 +326,8 @@ def spell():
                                                                "Canvas/Stages/Stage3/Second"],
                 answerList=[{"multiAnswers": ["저주", "curse"]}, {"multiAnswers": ["해제"]}],
                 completeBlock="Stage3Clear", StageName="spell03"),
-        field("Second", [370, 700, 290, 90], "둘째 글자"),
+        field("Second", [370, 700, 290, 90], "둘째 글자",
+              submit=[bind("Canvas/Stages/Stage3/First", "InputFieldAnserChecker", "MultiAnswerCheck"), fail_hide]),
         button("Check", [210, 810, 300, 100], "주문 외우기",
                [bind("Canvas/Stages/Stage3/First", "InputFieldAnserChecker", "MultiAnswerCheck"), fail_hide])])
     stages = obj("Stages", children=[stage1, stage2, stage3])

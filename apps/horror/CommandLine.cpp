@@ -1,11 +1,10 @@
 #include "CommandLine.h"
 
-#include <cctype>
-#include <cerrno>
 #include <charconv>
 #include <cmath>
-#include <cstdlib>
 #include <filesystem>
+
+#include "platform/services/FloatText.h"
 
 namespace horror {
 
@@ -130,12 +129,10 @@ CLI::Validator portNumber() {
 CLI::Validator aboveZero() {
   return CLI::Validator(
       [](std::string& text) -> std::string {
-        // strtod, not from_chars: the web build's C++ library has no floating-point from_chars.
-        char* end = nullptr;
-        errno = 0;
-        const double v = std::strtod(text.c_str(), &end);
-        if (text.empty() || std::isspace(static_cast<unsigned char>(text[0])) || end != text.c_str() + text.size() ||
-            errno == ERANGE || !std::isfinite(v) || v <= 0)
+        double v = 0;
+        // Not std::from_chars: the web build's library has no floating-point one.
+        const char* end = readDoubleText(text.data(), text.data() + text.size(), v);
+        if (end != text.data() + text.size() || !std::isfinite(v) || v <= 0)
           return "must be a number above 0, not \"" + text + "\"";
         return {};
       },

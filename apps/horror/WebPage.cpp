@@ -3,6 +3,10 @@
 
 #include <fstream>
 #include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/backends/server/AcceptEncoding.h"
 
 namespace horror {
 
@@ -50,17 +54,41 @@ std::optional<CourseServer::Route> webPageRoute(const std::filesystem::path& fol
   };
   route.handle = [folder](const ServerRequest& request) {
     const PageFile* f = pageFile(request.path);
-    // Read at each request: a rebuilt page is served without a restart.
-    std::ifstream in(folder / f->file, std::ios::binary);
+    // The build leaves each file beside its Brotli and gzip forms (FILE.br, FILE.gz):
+    // the client gets the smallest it takes. Read at each request, so a rebuilt page is
+    // served without a restart; a compressed form older than its file is not used.
+    std::vector<std::string> offered;
+    std::error_code ec;
+    const auto plainTime = std::filesystem::last_write_time(folder / f->file, ec);
+    for (const char* coding : {"br", "gzip"}) {
+      const auto packed = folder / (std::string(f->file) + (coding == std::string("br") ? ".br" : ".gz"));
+      std::error_code packedEc;
+      const auto packedTime = std::filesystem::last_write_time(packed, packedEc);
+      if (!ec && !packedEc && packedTime >= plainTime) offered.emplace_back(coding);
+    }
+    const std::string coding = chooseEncoding(request.acceptEncoding, offered);
+    const std::string file = std::string(f->file) + (coding.empty() ? "" : coding == "br" ? ".br" : ".gz");
+    // The build's name tags each file's form: a browser that holds it (the page's eight
+    // worker threads each load horror.js) gets 304 without the bytes again.
+    const std::string id = buildId(folder);
+    const std::string tag = id.empty() ? "" : "\"" + id + (coding.empty() ? "" : "-" + coding) + "\"";
+    if (!tag.empty() && request.ifNoneMatch == tag)
+      return CourseServer::Response{304, {}, f->type, {{"ETag", tag}, {"Vary", "Accept-Encoding"}, {"Cache-Control", "no-cache"},
+                                                       {"Cross-Origin-Opener-Policy", "same-origin"},
+                                                       {"Cross-Origin-Embedder-Policy", "require-corp"}}};
+    std::ifstream in(folder / file, std::ios::binary);
     if (!in) return CourseServer::Response{404, "not found", "text/plain", {}};
     std::stringstream bytes;
     bytes << in.rdbuf();
     CourseServer::Response response{200, bytes.str(), f->type,
                                     {{"Cross-Origin-Opener-Policy", "same-origin"},
                                      {"Cross-Origin-Embedder-Policy", "require-corp"},
-                                     {"Cache-Control", "no-cache"}}};
+                                     {"Cache-Control", "no-cache"},
+                                     {"Vary", "Accept-Encoding"}}};
+    if (!coding.empty()) response.headers.emplace_back("Content-Encoding", coding);
+    if (!tag.empty()) response.headers.emplace_back("ETag", tag);
     // The service worker keeps a build only when every file names the same one.
-    if (std::string id = buildId(folder); !id.empty()) response.headers.emplace_back("X-Horror-Build", std::move(id));
+    if (!id.empty()) response.headers.emplace_back("X-Horror-Build", id);
     return response;
   };
   route.bodyLimit = 0;

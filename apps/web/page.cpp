@@ -50,7 +50,7 @@ Page page;
 // clang-format off
 EM_JS(char*, jsPageSetting, (const char* name), {
   // ?database=URL picks another database; ?database=local keeps the course in the browser;
-  // ?seed=N the random seed (as --seed natively).
+  // ?seed=N the random seed (as --seed natively); ?log=1 the debug log in the console.
   const v = new URLSearchParams(location.search).get(UTF8ToString(name));
   const text = v === null ? (UTF8ToString(name) === "database" ? location.origin : "") : v;
   const n = lengthBytesUTF8(text) + 1, p = _malloc(n);
@@ -145,6 +145,7 @@ void syncIfChanged() {
 void frame() {
   page.host->engine().step();
   syncIfChanged();
+  updateSensorButton();
   // The page takes a new build only at the title (between runs).
   if (const std::string& scene = page.host->engine().activeSceneName(); scene != page.scene) {
     page.scene = scene;
@@ -221,7 +222,9 @@ int main() {
   HostOptions o;
   if (const std::string seed = setting("seed"); !seed.empty()) o.seed = std::strtoull(seed.c_str(), nullptr, 10);
   o.realTime = true;
-  o.logToStderr = true;
+  // The debug log has lines every frame (components that log as they update): in the
+  // browser's console only when asked (?log=1, as the browser runs do); warnings always.
+  o.logToStderr = setting("log") == "1";
   o.settingsFile = kSettingsFile;
   o.storePath = kStoreFile;
   o.scenePaths = {"/scenes"};

@@ -47,17 +47,26 @@ void GyroCamera::onStart() {
   setWorldPosition(container, at);
   if (e.reparent(cam, &container)) cam.transform.position = {};
   cameraContainer = container.ref();
-  if (!e.gyroscope().supported()) {
-    gyroEnabled = false;
-    return;
-  }
+  gyroEnabled = false;
+  // A phone whose browser gives the attitude only after a permission, or after a reload
+  // before the first reading, has none yet: the camera takes it up when it comes.
+  awaitingGyro_ = true;
+  takeUpGyro();
+}
+
+void GyroCamera::takeUpGyro() {
+  Engine& e = engine();
+  GameObject* container = cameraContainer.get();
+  if (!container || !e.gyroscope().supported()) return;
+  awaitingGyro_ = false;
   e.gyroscope().setEnabled(true);
-  container.transform.rotation = Quat::fromEuler(90, 90, 0);
+  container->transform.rotation = Quat::fromEuler(90, 90, 0);
   rot = Quat{0, 0, 1, 0};
   gyroEnabled = true;
 }
 
 void GyroCamera::onUpdate() {
+  if (awaitingGyro_) takeUpGyro();
   if (gyroEnabled) gameObject().transform.rotation = engine().gyroscope().attitude() * rot;
 }
 

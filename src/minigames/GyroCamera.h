@@ -22,7 +22,7 @@ class GyroCamera : public Component {
 
   void RayStarted() { isRayStated = true; }
   void CodeFound() { isCodeFound = true; }
-  void GyroEnd() { gyroEnabled = false; }
+  void GyroEnd() { gyroEnabled = awaitingGyro_ = false; }
 
   // The guide line for an object name, or nullptr when the room has none for it.
   const char* guideLine(const std::string& name, bool triggerOnly) const;
@@ -31,6 +31,10 @@ class GyroCamera : public Component {
   void onStart() override;
   void onUpdate() override;
   void onContactStay(const Contact& c) override;
+
+ private:
+  void takeUpGyro();
+  bool awaitingGyro_ = false;  // started without a gyroscope, not ended: take it up when it comes
 };
 
 }  // namespace horror

@@ -11,8 +11,8 @@
 
 namespace horror {
 
-std::string GpsStatus::gpsText(bool hasFix, bool stale, float accuracy, double age) {
-  if (!hasFix) return kSearching;
+std::string GpsStatus::gpsText(bool hasFix, bool stale, float accuracy, double age, bool refused) {
+  if (!hasFix) return refused ? kRefused : kSearching;
   std::string acc = accuracy > 0 && std::isfinite(accuracy)
                         ? " ±" + std::to_string(static_cast<long long>(std::lround(accuracy))) + " m"
                         : "";
@@ -30,7 +30,7 @@ void GpsStatus::onUpdate() {
     } else if (g) {
       const FixWatch& w = g->fixes();
       t->text = gpsText(w.hasFix(), w.state(now) == FixWatch::State::Stale, w.fix().horizontalAccuracy,
-                        now - w.seenAt());
+                        now - w.seenAt(), !engine().location().isEnabledByUser());
     } else {
       t->text = kSearching;
     }

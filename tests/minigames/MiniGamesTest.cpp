@@ -84,6 +84,33 @@ TEST(GyroCameraTest, FollowsTheAttitudeUntilGyroEnd) {
   EXPECT_FLOAT_EQ(cam->transform.rotation.x, want.x);  // keeps its last orientation
 }
 
+// A gyroscope that arrives after the scene started (a browser's permission granted late,
+// the first reading after a reload) turns the camera from then on; after GyroEnd it does not.
+TEST(GyroCameraTest, TakesUpAGyroscopeThatArrivesLate) {
+  for (bool endedFirst : {false, true}) {
+    SCOPED_TRACE(endedFirst ? "ended before it came" : "came while looking");
+    auto e = test::makeEngine();
+    auto& gyro = dynamic_cast<ScriptedGyroscope&>(e->gyroscope());
+    gyro.setSupported(false);
+    test::loadText(*e, R"({"objects":[{"name":"Cam","components":[{"type":"GyroCamera"}]}]})");
+    e->step();
+    GameObject* cam = e->findAny("Camera Container/Cam");
+    ASSERT_NE(cam, nullptr);
+    auto* g = cam->getComponent<GyroCamera>();
+    EXPECT_FALSE(g->gyroEnabled);
+    if (endedFirst) g->GyroEnd();
+    gyro.setSupported(true);
+    const Quat att = Quat::fromAxisAngle({1, 0, 0}, 0.3f);
+    gyro.setAttitude(att);
+    e->step();
+    EXPECT_EQ(g->gyroEnabled, !endedFirst);
+    EXPECT_EQ(gyro.enabled(), !endedFirst);
+    const Quat want = endedFirst ? Quat{} : att * Quat{0, 0, 1, 0};
+    EXPECT_FLOAT_EQ(cam->transform.rotation.x, want.x);
+    EXPECT_FLOAT_EQ(cam->transform.rotation.w, want.w);
+  }
+}
+
 // Upright reads (0, -1, 0): gravity points to the phone's bottom edge.
 TEST(BearGyroTest, FiresOnceUprightBeyondNineTenths) {
   auto e = engineWith(std::string(R"({"objects":[{"name":"B","components":[{"type":"BearGyro","fc":"Flowchart"}]},)") +

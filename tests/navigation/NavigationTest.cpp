@@ -7,6 +7,7 @@
 #include "navigation/FirstGPS.h"
 #include "navigation/GPS.h"
 #include "navigation/GpsCalc.h"
+#include "navigation/GpsStatus.h"
 #include "navigation/TargetGPS.h"
 #include "platform/simulated/ScriptedSensors.h"
 #include "platform/components/ui/Text.h"
@@ -136,6 +137,29 @@ TEST_F(NavigationScene, FirstGpsClearsTheFlag) {
     e->find("Phone")->getComponent<FirstGPS>()->FirstGPSactive();
     EXPECT_FALSE(SceneMgr::instance->isFirstGPS);
   }
+}
+
+// The status line tells a player whose phone refuses the game its location what to do,
+// instead of searching for ever; once allowed, the first fix replaces the line.
+TEST(GpsStatusLine, RefusedLocationSaysSoUntilAFixComes) {
+  auto e = makeEngine();
+  scripted(*e).setEnabledByUser(false);
+  loadText(*e, R"({"objects": [{"name": "G", "components": [{"type": "GPS"},
+    {"type": "GpsStatus", "gps": "Line"}]},
+    {"name": "Line", "components": [{"type": "Text"}]}]})");
+  const auto line = [&] { return e->find("Line")->getComponent<Text>()->text; };
+  steps(*e, 3);
+  EXPECT_EQ(line(), GpsStatus::kRefused);
+  steps(*e, 120);  // the start routine has asked the service (refused) by now
+  EXPECT_EQ(line(), GpsStatus::kRefused);
+  // Allowed in the settings: the service runs and its first fix replaces the line.
+  scripted(*e).setEnabledByUser(true);
+  steps(*e, 1);
+  EXPECT_EQ(line(), GpsStatus::kSearching);
+  e->location().start(0, 0);
+  scripted(*e).setFix(37.5f, 127.0f, 1, 4);
+  steps(*e, 3);
+  EXPECT_EQ(line(), "GPS ±4 m");
 }
 
 }  // namespace

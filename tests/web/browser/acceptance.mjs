@@ -1,6 +1,7 @@
 // The web page's acceptance run in headless Chromium, driven by puppeteer-core: the page
-// opened from `horror serve`, the sample course's code typed by simulated touches and
-// the page's text field, the geolocation override walking to the first mission,
+// opened from `horror serve` through a forwarder at another loopback address and port
+// (as a phone reaches the laptop), the sample course's code typed by simulated touches and
+// the page's text field (the first try answered by a captive portal's HTML page), the geolocation override walking to the first mission,
 // Chromium's fake camera showing the printed tags' QR codes until the mission opens,
 // and a reload resuming the run. Captures go to docs/screens/web/ (HORROR_WEB_SHOTS for
 // another folder).
@@ -9,7 +10,7 @@ import { execFileSync } from 'node:child_process';
 import { mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
-import { horrorBinary, launchBrowser, root, startServer } from './launch.mjs';
+import { horrorBinary, launchBrowser, root, startForwarder, startServer } from './launch.mjs';
 
 const shots = process.env.HORROR_WEB_SHOTS || path.join(root, 'docs/screens/web');
 mkdirSync(shots, { recursive: true });
@@ -74,6 +75,7 @@ async function makeCameraFilm(work) {
 
 const work = mkdtempSync(path.join(tmpdir(), 'horror-web-acceptance-'));
 const server = await startServer();
+const site = await startForwarder(server);
 let browser;
 try {
   const film = await makeCameraFilm(work);
@@ -81,15 +83,26 @@ try {
   const page = await browser.newPage();
   page.on('console', (m) => logs.push(m.text()));
   page.on('pageerror', (e) => logs.push('pageerror: ' + e.message));
-  const origin = server.url.replace(/\/$/, '');
+  const origin = site.url.replace(/\/$/, '');
   await browser.defaultBrowserContext().overridePermissions(origin, ['geolocation', 'camera']);
   // Where the team stands at the start: 200 m south of the first mission.
   const start = { latitude: 37.104300, longitude: 127.099490 };
   const missionPoint = { latitude: 37.106099, longitude: 127.09949 };
   await page.setGeolocation({ ...start, accuracy: 5 });
 
+  // Bytes on the wire (DevTools' encoded sizes) of the first visit: the page's requests
+  // and its service worker's, until the worker holds the build.
+  const wire = { page: 0, worker: 0 };
+  const countBytes = async (session, key) => {
+    await session.send('Network.enable');
+    session.on('Network.loadingFinished', (e) => { wire[key] += e.encodedDataLength; });
+  };
+  await countBytes(await page.createCDPSession(), 'page');
+  browser.on('targetcreated', async (t) => {
+    if (t.type() === 'service_worker') await countBytes(await t.createCDPSession(), 'worker').catch(() => {});
+  });
   const t0 = Date.now();
-  await page.goto(server.url + '?seed=1');
+  await page.goto(site.url + '?seed=1&log=1');
   await page.waitForFunction('window.horrorFirstFrameMs !== undefined', { timeout: 60000 });
   const firstFrame = Date.now() - t0;
   const timing = await page.evaluate(() => ({
@@ -99,20 +112,45 @@ try {
   console.log(`first frame ${firstFrame} ms after navigation; page clock: ${timing.resources.map(([n, t]) => `${n} loaded ${t}`).join(', ')}, ` +
               `preRun ${timing.preRun}, main ${timing.main}, first frame ${timing.frame} ms`);
   check(await waitLog(/TITLE SHOWN/, 20000), 'the title scene opened');
+  const workerReady = await page.waitForFunction(
+    () => navigator.serviceWorker.getRegistration().then((r) => !!(r && r.active)), { timeout: 60000 }).then(() => true, () => false);
+  check(workerReady, 'the service worker holds the build');
+  const mb = (n) => (n / 1e6).toFixed(2) + ' MB';
+  console.log(`first visit on the wire: ${mb(wire.page + wire.worker)} (page ${mb(wire.page)}, service worker ${mb(wire.worker)})`);
+  check(wire.page + wire.worker <= 4e6, 'the first visit, service worker included, is at most 4 MB on the wire');
+  const twice = ['/horror.wasm', '/horror.data', '/horror.js'].filter((f) => site.served[f] !== 1);
+  check(!twice.length, `each of the build's large files was sent once (${twice.map((f) => f + ' ' + site.served[f]).join(', ') || 'so'})`);
   await sleep(3000);  // the logo film (2 s) before the title
   await shot(page, '01-title.png');
   check(!logs.some((l) => /pageerror|Aborted|abort\(/.test(l)), 'the page started without an error');
   check(!(await page.$eval('#text', (e) => getComputedStyle(e).display !== 'none')), 'no text field over the title while no field has the keyboard');
 
   // The code: a touch on the code field brings up the page's text field (the phone's
-  // keyboard), the letters typed there, a touch on the confirm button.
-  await page.touchscreen.tap(...at(280, 1010));
-  const fieldShown = await page.waitForFunction(() => getComputedStyle(document.getElementById('text')).display !== 'none',
-                                                { timeout: 5000 }).then(() => true, () => false);
-  check(fieldShown, 'a touch on the code field shows the text field');
-  await page.type('#text', 'tarem37');
+  // keyboard), the letters typed there, Enter on the keyboard. The venue's Wi-Fi first
+  // answers the course read with its login page: the page says the download failed
+  // (as natively: the HTML is no JSON) and goes on.
+  const typeCode = async () => {
+    await page.touchscreen.tap(...at(280, 1010));
+    const shown = await page.waitForFunction(() => getComputedStyle(document.getElementById('text')).display !== 'none',
+                                             { timeout: 5000 }).then(() => true, () => false);
+    await page.type('#text', 'tarem37');
+    return shown;
+  };
+  check(await typeCode(), 'a touch on the code field shows the text field');
   await sleep(500);
   await shot(page, '02-code-typed.png');
+  const beforePortal = logs.length;
+  site.captive(1);
+  await page.keyboard.press('Enter');
+  check(await waitLog(/course download failed: .*not valid JSON/, 15000, beforePortal),
+        "Enter sent the code; a captive portal's HTML answer is told as a failed download");
+  check(site.caught === 1, `the portal answered one course read (${site.caught})`);
+  await sleep(1000);
+  check(!logs.some((l) => /pageerror|Aborted|abort\(|uncaught/i.test(l)), 'the HTML answer ended nothing');
+  check(await page.evaluate("Module.horrorSceneName") === '01.Title', 'still at the title after the failed download');
+  // The real answer comes back: the confirm button this time.
+  check(await typeCode(), 'the code field takes the code again');
+  await sleep(300);
   await page.touchscreen.tap(...at(540, 1010));
   check(await waitScene(page, "(s) => s === '00.GPS'", 15000), 'the code opened the navigation (00.GPS)');
   await sleep(2500);
@@ -160,12 +198,25 @@ try {
   check(await waitScene(page, `(s) => s === '${mission}'`, 15000), `the reload resumed the run (${mission})`);
   await sleep(2500);
   await shot(page, '08-resumed.png');
+
+  // Without ?log=1 the console carries warnings only: no line per frame (components that
+  // log as they update write to the debug log, which the page keeps out of the console).
+  const quiet = await browser.newPage();
+  const quietLines = [];
+  quiet.on('console', (m) => quietLines.push(m.text()));
+  await quiet.goto(site.url + '?seed=1');
+  await quiet.waitForFunction('window.horrorFirstFrameMs !== undefined', { timeout: 60000 });
+  await sleep(5000);
+  check(quietLines.length < 10, `the console without ?log=1 had ${quietLines.length} lines in 5 s` +
+        (quietLines.length ? ` (first: ${quietLines[0]})` : ''));
+  await quiet.close();
   if (failures.length) console.log('page log (last 60 lines):\n  ' + logs.slice(-60).join('\n  '));
 } catch (e) {
   failures.push(String(e));
   console.log('FAIL ' + e + '\npage log (last 60 lines):\n  ' + logs.slice(-60).join('\n  '));
 } finally {
   if (browser) await browser.close();
+  site.stop();
   server.stop();
   rmSync(work, { recursive: true, force: true });
 }

@@ -1,6 +1,7 @@
 // Starts `horror serve` on a free port with the web page and opens headless Chromium on
 // it; the acceptance run and the benchmarks share this.
 import { spawn } from 'node:child_process';
+import http from 'node:http';
 import { mkdtempSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import net from 'node:net';
@@ -40,6 +41,44 @@ export async function startServer({ horror = horrorBinary, page = pageDir, port 
     data,  // the database folder: course-db.json and requests.log
     stop() { proc.kill('SIGTERM'); rmSync(data, { recursive: true, force: true }); },
   };
+}
+
+// A forwarder in front of `serve` (startServer's) at another address and port, as a
+// venue's network puts a router between phone and laptop: the page is reached at
+// http://HOST:PORT/ (host 127.0.0.2 by default, a loopback alias). `captive(n)` answers
+// the next n database reads (GET *.json) with a Wi-Fi login page, as a captive portal
+// does, and counts them in `caught`; `served` counts the answers with a body (200) by path.
+export async function startForwarder(serve, host = '127.0.0.2') {
+  const target = new URL(serve.url);
+  let captiveLeft = 0;
+  const state = { caught: 0, served: {} };
+  const proxy = http.createServer((req, res) => {
+    const where = req.url.split('?')[0];
+    if (captiveLeft > 0 && req.method === 'GET' && /\.json(\?|$)/.test(req.url)) {
+      --captiveLeft;
+      ++state.caught;
+      res.writeHead(200, { 'Content-Type': 'text/html; charset=utf-8', 'Cache-Control': 'no-store' });
+      res.end('<!DOCTYPE html><html><head><title>Wi-Fi</title></head><body><form>Sign in to the venue Wi-Fi</form></body></html>');
+      return;
+    }
+    const up = http.request({ host: target.hostname, port: target.port, method: req.method, path: req.url,
+                              headers: { ...req.headers, host: target.host } }, (r) => {
+      if (r.statusCode === 200) state.served[where] = (state.served[where] || 0) + 1;
+      res.writeHead(r.statusCode, r.headers);
+      r.pipe(res);
+    });
+    up.on('error', (e) => { res.writeHead(502, { 'Content-Type': 'text/plain' }); res.end(String(e)); });
+    req.pipe(up);
+  });
+  const port = await new Promise((resolve, reject) => {
+    proxy.on('error', reject);
+    proxy.listen(0, host, () => resolve(proxy.address().port));
+  });
+  return Object.assign(state, {
+    url: `http://${host}:${port}/`,
+    captive(n = 1) { captiveLeft = n; },
+    stop() { proxy.close(); },
+  });
 }
 
 // A port no one listens on now (for a server that must know its own address before it starts).

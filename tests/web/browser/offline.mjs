@@ -99,7 +99,7 @@ try {
   const origin = server.url.replace(/\/$/, '');
   await browser.defaultBrowserContext().overridePermissions(origin, ['geolocation']);
   await page.setGeolocation({ latitude: 37.106099, longitude: 127.09949, accuracy: 5 });
-  const address = server.url + '?seed=1&script=1';
+  const address = server.url + '?seed=1&script=1&log=1';
 
   // Online: the first visit keeps the build; the code opens the course; stage 0 is played.
   await page.goto(address);

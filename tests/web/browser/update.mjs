@@ -43,7 +43,7 @@ try {
   page = await browser.newPage();
   page.on('console', (m) => logs.push(m.text()));
   page.on('pageerror', (e) => logs.push('pageerror: ' + e.message));
-  await page.goto(server.url + '?seed=1&script=1');
+  await page.goto(server.url + '?seed=1&script=1&log=1');
   await started();
   const first = await running();
   await until('expect scene 01.Title');

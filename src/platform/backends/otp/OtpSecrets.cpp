@@ -7,16 +7,9 @@
 
 #include "platform/services/Log.h"
 #include "platform/backends/otp/Totp.h"
+#include "platform/services/TrimSpace.h"
 
 namespace horror {
-
-namespace {
-std::string_view trim(std::string_view s) {
-  while (!s.empty() && std::isspace(static_cast<unsigned char>(s.front()))) s.remove_prefix(1);
-  while (!s.empty() && std::isspace(static_cast<unsigned char>(s.back()))) s.remove_suffix(1);
-  return s;
-}
-}  // namespace
 
 bool OtpSecrets::isValidVenue(std::string_view venue) {
   if (venue.empty() || venue.size() > 64) return false;
@@ -49,7 +42,7 @@ std::optional<OtpSecrets> OtpSecrets::parse(std::string_view text, std::string* 
   int lineNo = 0;
   while (!text.empty()) {
     const std::size_t end = text.find_first_of(";\n");
-    std::string_view line = trim(text.substr(0, end));
+    std::string_view line = trimSpace(text.substr(0, end));
     text = end == std::string_view::npos ? std::string_view{} : text.substr(end + 1);
     ++lineNo;
     if (line.empty() || line.front() == '#') continue;
@@ -59,9 +52,9 @@ std::optional<OtpSecrets> OtpSecrets::parse(std::string_view text, std::string* 
     };
     const std::size_t eq = line.find('=');
     if (eq == std::string_view::npos) return fail("expected `venue = secret`");
-    const std::string venue(trim(line.substr(0, eq)));
+    const std::string venue(trimSpace(line.substr(0, eq)));
     if (!isValidVenue(venue)) return fail("invalid venue name");
-    auto key = Totp::decodeBase32(trim(line.substr(eq + 1)));
+    auto key = Totp::decodeBase32(trimSpace(line.substr(eq + 1)));
     if (!key) return fail("secret of venue " + venue + " is not base32");
     if (out.find(venue)) return fail("venue " + venue + " given twice");
     out.set(venue, std::move(*key));

@@ -11,6 +11,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "platform/components/Camera.h"
 #include "platform/core/GameObject.h"
 #include "platform/services/Log.h"
 #include "platform/components/flowchart/MenuDialog.h"
@@ -405,7 +406,10 @@ void SdlWindow::draw(Engine& engine) {
   SDL_GL_MakeCurrent(window_, context_);
   int w = 0, h = 0;
   drawableSize(w, h);
-  gl_->beginFrame(w, h, {0, 0, 0, 1});
+  // Beyond the 9:16 canvas (a taller or wider window or screen) the scene's own background
+  // goes on, rather than black bands.
+  const Camera* cam = Camera::main(engine);
+  gl_->beginFrame(w, h, cam ? cam->backgroundColor : Color{0, 0, 0, 1});
   std::optional<Overlay> overlay;
   if (video_)
     if (auto f = video_->current(engine.clock().time())) overlay = Overlay{f->picture, f->clip};

@@ -370,6 +370,8 @@ class Session : public std::enable_shared_from_this<Session<Stream>> {
     r.authorization = std::string(req[http::field::authorization]);
     r.cookie = std::string(req[http::field::cookie]);
     r.operatorMark = std::string(req["X-Horror-Operator"]);
+    r.acceptEncoding = std::string(req[http::field::accept_encoding]);
+    r.ifNoneMatch = std::string(req[http::field::if_none_match]);
     r.teamSecret = std::string(req["X-Horror-Team-Secret"]);
     r.tls = kTls;
     // A reply given at once (a read) is written from here; one given later, from the

@@ -51,6 +51,8 @@ struct ServerRequest {
   std::string authorization{};  // the Authorization header
   std::string cookie{};         // the Cookie header (the operator page's session)
   std::string operatorMark{};   // the X-Horror-Operator header (the operator page's writes)
+  std::string acceptEncoding{}; // the Accept-Encoding header (the web page's precompressed files)
+  std::string ifNoneMatch{};    // the If-None-Match header (the web page's files, revalidated)
   std::string teamSecret{};     // the X-Horror-Team-Secret header (a phone's team report)
   bool tls = false;             // it came over HTTPS
 };

@@ -17,15 +17,19 @@ EM_JS(void, jsCameraStart, (), {
   cam.video.muted = true;
   cam.video.playsInline = true;
   cam.video.setAttribute("playsinline", "");
-  const fail = (why) => {
+  // What the player can do differs: a refused permission is mended in the browser's
+  // settings, a phone or page without a camera is not.
+  const fail = (why, notice) => {
     console.error("camera: " + why);
-    if (!Module.horrorCameraNoticeShown) {
-      Module.horrorCameraNoticeShown = true;
-      if (Module.horrorNotice) Module.horrorNotice("카메라를 사용할 수 없습니다. 브라우저의 카메라 권한을 확인해 주세요.");
+    if (Module.horrorCameraNotice !== notice) {
+      Module.horrorCameraNotice = notice;
+      if (Module.horrorNotice) Module.horrorNotice(notice);
     }
   };
+  const noCamera = "이 기기에서 카메라를 찾을 수 없습니다.";
+  const refused = "카메라 권한이 거부되었습니다. 브라우저 설정에서 이 사이트의 카메라를 허용한 뒤 다시 눌러 주세요.";
   if (!navigator.mediaDevices || !navigator.mediaDevices.getUserMedia) {
-    fail("this browser gives no camera (an https page is needed)");
+    fail("this browser gives no camera (an https page is needed)", "이 페이지에서는 카메라를 쓸 수 없습니다. https 주소로 열어 주세요.");
     return;
   }
   navigator.mediaDevices.getUserMedia({audio: false,
@@ -37,7 +41,12 @@ EM_JS(void, jsCameraStart, (), {
       cam.video.play().catch(() => {});
       if (cam.torch) Module.horrorApplyTorch(cam);
     })
-    .catch((e) => fail(e.name === "NotAllowedError" ? "permission refused" : (e.name + ": " + e.message)));
+    .catch((e) => {
+      if (Module.horrorCamera === cam) Module.horrorCamera = null;  // the next scene that wants it asks again
+      if (e.name === "NotAllowedError" || e.name === "SecurityError") fail("permission refused", refused);
+      else if (e.name === "NotFoundError" || e.name === "OverconstrainedError") fail("no camera (" + e.name + ")", noCamera);
+      else fail(e.name + ": " + e.message, "카메라를 켜지 못했습니다 (" + e.name + "). 다른 앱이 카메라를 쓰고 있지 않은지 확인해 주세요.");
+    });
   Module.horrorApplyTorch = (c) => {
     const track = c.stream && c.stream.getVideoTracks()[0];
     if (!track) return;

@@ -11,6 +11,9 @@ namespace {
 
 struct Readings {
   bool permissionRefused = false;
+  bool motionSeen = false;
+  double wantedAt = -1;  // page time (ms) a component last wanted motion or orientation
+  bool buttonShown = false;
   LocationStatus status = LocationStatus::Stopped;
   LocationFix fix;
   bool orientationSeen = false;
@@ -25,9 +28,11 @@ Readings& readings() {
 
 // clang-format off
 EM_JS(void, jsListenMotion, (), {
-  if (Module.horrorMotionListening) return;
-  Module.horrorMotionListening = true;
+  if (Module.horrorMotion) return;
+  const m = Module.horrorMotion = {listening: false, asking: false};
   const listen = () => {
+    if (m.listening) return;
+    m.listening = true;
     window.addEventListener("deviceorientation", (e) => {
       if (e.alpha === null && e.beta === null && e.gamma === null) return;
       Module._horror_orientation(e.alpha || 0, e.beta || 0, e.gamma || 0);
@@ -37,18 +42,35 @@ EM_JS(void, jsListenMotion, (), {
       if (a && a.x !== null) Module._horror_motion(a.x || 0, a.y || 0, a.z || 0);
     });
   };
-  // Some browsers give the readings only after a permission asked on a tap.
-  if (typeof DeviceOrientationEvent !== "undefined" && typeof DeviceOrientationEvent.requestPermission === "function") {
-    const ask = () => {
-      window.removeEventListener("touchend", ask);
-      window.removeEventListener("click", ask);
-      DeviceOrientationEvent.requestPermission().then((state) => { if (state === "granted") listen(); }).catch(() => {});
-    };
-    window.addEventListener("touchend", ask);
-    window.addEventListener("click", ask);
-  } else {
-    listen();
-  }
+  // Some browsers (Safari on iPhones) give the readings only after a permission asked
+  // on a tap: the page's sensor button asks (shown while a scene wants a sensor that has
+  // given nothing), and asks again after a refusal. Others give them at once.
+  const gated = typeof DeviceOrientationEvent !== "undefined" && typeof DeviceOrientationEvent.requestPermission === "function";
+  if (!gated) listen();
+  // Granted before in this visit (a reload inside a mission): the answer comes without a
+  // tap; otherwise the browser wants one, and the button asks.
+  else DeviceOrientationEvent.requestPermission().then((state) => { if (state === "granted") listen(); }).catch(() => {});
+  Module.horrorAskMotion = () => {
+    if (!gated) {
+      if (Module.horrorNotice) Module.horrorNotice("동작 센서 값이 오지 않습니다. 브라우저의 사이트 설정에서 동작 센서를 허용해 주세요.");
+      return;
+    }
+    if (m.asking) return;
+    m.asking = true;
+    const motionGated = typeof DeviceMotionEvent !== "undefined" && typeof DeviceMotionEvent.requestPermission === "function";
+    DeviceOrientationEvent.requestPermission()
+      .then((state) => state === "granted" && motionGated ? DeviceMotionEvent.requestPermission() : state)
+      .then((state) => {
+        m.asking = false;
+        if (state === "granted") { listen(); return; }
+        if (Module.horrorNotice) Module.horrorNotice("동작 및 방향 접근이 거부되었습니다. 설정 → Safari → 동작 및 방향 접근을 켠 뒤 버튼을 다시 눌러 주세요.");
+      })
+      .catch((e) => { m.asking = false; console.warn("motion permission: " + e); });
+  };
+});
+
+EM_JS(void, jsShowSensorButton, (int on), {
+  if (Module.horrorSensorButton) Module.horrorSensorButton(!!on);
 });
 
 EM_JS(void, jsAskLocationPermission, (), {
@@ -74,6 +96,8 @@ EM_JS(void, jsClearWatch, (int id), {
 });
 // clang-format on
 
+void wanted() { readings().wantedAt = emscripten_get_now(); }
+
 class BrowserLocation : public LocationService {
  public:
   bool isEnabledByUser() const override { return !readings().permissionRefused; }
@@ -97,10 +121,16 @@ class BrowserLocation : public LocationService {
 
 class BrowserGyroscope : public Gyroscope {
  public:
-  bool supported() const override { return readings().orientationSeen; }
+  bool supported() const override {
+    wanted();
+    return readings().orientationSeen;
+  }
   bool enabled() const override { return enabled_; }
   void setEnabled(bool on) override { enabled_ = on; }
-  Quat attitude() const override { return readings().attitude; }
+  Quat attitude() const override {
+    wanted();
+    return readings().attitude;
+  }
 
  private:
   bool enabled_ = false;
@@ -108,10 +138,22 @@ class BrowserGyroscope : public Gyroscope {
 
 class BrowserAccelerometer : public Accelerometer {
  public:
-  Vec3 acceleration() const override { return readings().acceleration; }
+  Vec3 acceleration() const override {
+    wanted();
+    return readings().acceleration;
+  }
 };
 
 }  // namespace
+
+void updateSensorButton() {
+  auto& r = readings();
+  // A component read a sensor in the last second and the browser has given no reading.
+  const bool show = r.wantedAt >= 0 && emscripten_get_now() - r.wantedAt < 1000 && !r.motionSeen && !r.orientationSeen;
+  if (show == r.buttonShown) return;
+  r.buttonShown = show;
+  jsShowSensorButton(show ? 1 : 0);
+}
 
 void installBrowserSensors(Engine& engine) {
   static bool asked = false;
@@ -159,6 +201,7 @@ EMSCRIPTEN_KEEPALIVE void horror_orientation(double alpha, double beta, double g
 
 EMSCRIPTEN_KEEPALIVE void horror_motion(double x, double y, double z) {
   constexpr double g = 9.80665;
+  horror::readings().motionSeen = true;
   horror::readings().acceleration = {static_cast<float>(-x / g), static_cast<float>(-y / g), static_cast<float>(-z / g)};
 }
 }

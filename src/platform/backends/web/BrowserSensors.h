@@ -13,8 +13,12 @@
 //                  phone lying flat reads about (0, 0, -1) as natively; (0, 0, -1) until the
 //                  first reading.
 //
-// Some phones give motion and orientation only after a permission asked on a tap: the
-// first tap on the page asks it (DeviceOrientationEvent.requestPermission).
+// Some phones give motion and orientation only after a permission asked on a tap
+// (DeviceOrientationEvent.requestPermission): while a component reads the gyroscope or
+// the accelerometer and the browser has given neither a reading, the page shows its
+// sensor button, which asks (again after a refusal, with a line on where to allow it).
+// Components take a sensor up when its first reading comes (GyroCamera), so a late
+// permission or a reload inside a mission needs nothing more.
 //
 // The browser calls in between frames, on the main thread, so a reading lands on a
 // frame bound, as the native backends' readings do.
@@ -29,5 +33,7 @@ namespace horror {
 
 // Makes the browser's sensors the engine's (once per engine; the readings live on).
 void installBrowserSensors(Engine& engine);
+// Shows or hides the page's sensor button (above); once a frame.
+void updateSensorButton();
 
 }  // namespace horror

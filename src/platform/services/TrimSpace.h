@@ -1,0 +1,15 @@
+// The text without the white space (isspace) at either end.
+#pragma once
+
+#include <cctype>
+#include <string_view>
+
+namespace horror {
+
+inline std::string_view trimSpace(std::string_view s) {
+  while (!s.empty() && std::isspace(static_cast<unsigned char>(s.front()))) s.remove_prefix(1);
+  while (!s.empty() && std::isspace(static_cast<unsigned char>(s.back()))) s.remove_suffix(1);
+  return s;
+}
+
+}  // namespace horror
