@@ -3,6 +3,7 @@
 // frame of an empty scene, the runtime's own cost per frame.
 #include <benchmark/benchmark.h>
 
+#include "platform/core/DataFolder.h"
 #include "platform/core/Engine.h"
 #include "platform/simulated/ScriptedSensors.h"
 #include "platform/simulated/SimulatedArTracker.h"
@@ -15,7 +16,7 @@ std::unique_ptr<Engine> makeEngine() {
   EngineConfig c;
   c.log = std::make_shared<Log>();
   c.log->setStderr(false);
-  c.scenePaths = {std::string(HORROR_SOURCE_DIR) + "/tests/scenes", std::string(HORROR_SOURCE_DIR) + "/scenes"};
+  c.scenePaths = {DataFolder::get().root() / "tests" / "scenes", DataFolder::get().scenes()};
   auto e = std::make_unique<Engine>(std::move(c));
   installSimulatedArTracker(*e);
   return e;

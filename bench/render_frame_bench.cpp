@@ -21,6 +21,7 @@
 #include "platform/backends/box2d/FluidSpawner2D.h"
 #include "platform/backends/sdl/SdlWindow.h"
 #include "platform/backends/sdl/XvfbDisplay.h"
+#include "platform/core/DataFolder.h"
 #include "platform/core/Engine.h"
 #include "platform/core/GameObject.h"
 #include "platform/simulated/ScriptedSensors.h"
@@ -53,7 +54,7 @@ Rig open(const std::string& scene, bool withWindow = true) {
     return r;
   }
   EngineConfig config;
-  config.scenePaths = {std::filesystem::path(HORROR_SOURCE_DIR) / "scenes"};
+  config.scenePaths = {DataFolder::get().scenes()};
   r.engine = std::make_unique<Engine>(std::move(config));
   r.engine->log().setStderr(false);
   if (withWindow) {

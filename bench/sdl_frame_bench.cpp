@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <memory>
 
+#include "platform/core/DataFolder.h"
 #include "platform/core/Engine.h"
 #include "platform/components/flowchart/SayDialog.h"
 #include "platform/backends/sdl/SdlWindow.h"
@@ -22,7 +23,7 @@ XvfbDisplay& display() {
 
 std::unique_ptr<Engine> demoEngine() {
   EngineConfig config;
-  config.scenePaths = {std::filesystem::path(HORROR_SOURCE_DIR) / "scenes"};
+  config.scenePaths = {DataFolder::get().scenes()};
   auto e = std::make_unique<Engine>(std::move(config));
   e->log().setStderr(false);
   e->loadSceneNow("Demo");

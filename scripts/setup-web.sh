@@ -65,7 +65,9 @@ done
 # nodejs may come from another repository under the same name; any node works.
 if command -v node >/dev/null; then missing=("${missing[@]/nodejs}"); fi
 read -ra missing <<<"${missing[*]:-}"
-if [ ${#missing[@]} -gt 0 ]; then
+if [ ${#missing[@]} -eq 0 ]; then
+  echo "setup-web: Debian packages already installed, skipped"
+else
   echo "setup-web: installing ${missing[*]}"
   export DEBIAN_FRONTEND=noninteractive
   $SUDO apt-get update -qq
@@ -256,16 +258,19 @@ cp -u /usr/include/stb/stb_image.h /usr/include/stb/stb_image_write.h "$SYSROOT/
 cp -ru /usr/include/nlohmann/. "$SYSROOT/include/nlohmann/"
 cp -ru /usr/include/CLI/. "$SYSROOT/include/CLI/"
 
+built=0
 for pin in "${PINS[@]}"; do
   read -r package sum <<<"$pin"
   name=${package%%=*} version=${package#*=}
   stamp="$CACHE/stamps/$name-$version"
   if [ -n "${OWN_FLAGS[$name]:-}" ]; then stamp+="-$(echo "${OWN_FLAGS[$name]}" | sha256sum | cut -c1-8)"; fi
   [ -f "$stamp" ] && continue
+  built=$((built + 1))
   echo "setup-web: building $name $version"
   src=$(fetch "$name" "$version" "$sum")
   "build_$name" "$src"
   touch "$stamp"
 done
 
+[ "$built" = 0 ] && echo "setup-web: the ${#PINS[@]} web libraries are already in $CACHE, skipped"
 echo "$SYSROOT"

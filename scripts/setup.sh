@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs every Debian package that the build, the tests and the benchmarks need.
-# Safe to run again: only missing packages are installed.
+# Safe to run again: only missing packages are installed. The browser tests' npm
+# packages are scripts/npm-ci.sh's (the tests ask for them; playing needs no npm).
 set -euo pipefail
 
 PACKAGES=(
@@ -25,21 +26,11 @@ for p in "${PACKAGES[@]}"; do
   fi
 done
 
-# The browser tests' npm packages, from tests/browser/package-lock.json (again when the lock is newer).
-install_npm() {
-  local tests
-  tests="$(cd "$(dirname "$0")/.." && pwd)/tests/browser"
-  if [ ! -f "$tests/node_modules/.package-lock.json" ] || [ "$tests/package-lock.json" -nt "$tests/node_modules/.package-lock.json" ]; then
-    echo "setup: npm ci in tests/browser"
-    (cd "$tests" && npm ci --no-audit --no-fund --loglevel=error)
-  fi
-}
-
 # Debian's npm, unless a Node.js that brings its own is installed.
 command -v npm >/dev/null || missing+=(npm)
 
 if [ ${#missing[@]} -eq 0 ]; then
-  install_npm
+  echo "setup: Debian packages already installed, skipped"
   exit 0
 fi
 
@@ -49,4 +40,3 @@ echo "setup: installing ${missing[*]}"
 export DEBIAN_FRONTEND=noninteractive
 $SUDO apt-get update -qq
 $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
-install_npm

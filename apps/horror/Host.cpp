@@ -1,4 +1,5 @@
 #include "Host.h"
+#include "platform/core/DataFolder.h"
 
 #include <unistd.h>
 
@@ -67,7 +68,7 @@ Host::Host(HostOptions options) : options_(std::move(options)) {
   }
   if (!options_.storePath.empty()) settings_.set("store_path", options_.storePath);
   if (!settings_.has("master_key")) keepMasterKey();
-  if (options_.scenePaths.empty()) options_.scenePaths.push_back(std::filesystem::path(HORROR_SOURCE_DIR) / "scenes");
+  if (options_.scenePaths.empty()) options_.scenePaths.push_back(DataFolder::get().scenes());
 }
 
 // No master key is built in. Given by no setting, one is made at the first start and

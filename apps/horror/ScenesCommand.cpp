@@ -3,6 +3,7 @@
 // nobody can reach in the game does not go unnoticed. `horror scenes list` prints
 // each scene with the component types it places.
 #include "ScenesCommand.h"
+#include "platform/core/DataFolder.h"
 
 #include <filesystem>
 #include <iostream>
@@ -59,7 +60,7 @@ std::map<std::string, std::set<std::string>> scan(const std::filesystem::path& d
 
 void addScenesCommand(CLI::App& app) {
   auto* cmd = app.add_subcommand("scenes", "Checks on the game's scene files");
-  auto dir = std::make_shared<std::string>(std::string(HORROR_SOURCE_DIR) + "/scenes");
+  auto dir = std::make_shared<std::string>(DataFolder::get().scenes().string());
   cmd->add_option("--scenes", *dir, "Folder of scene files");
   cmd->require_subcommand(1);
   auto* coverage = cmd->add_subcommand("coverage", "Registered components that no scene places (exit 1 if any)");

@@ -26,6 +26,7 @@
 // location, motion and camera only over https; docs/web.md for a venue's certificate).
 // Runs until SIGINT or SIGTERM.
 #include "ServeCommand.h"
+#include "platform/core/DataFolder.h"
 
 #include "CommandLine.h"
 #include "FolderLock.h"
@@ -298,7 +299,7 @@ int serve(const ServeOptions& o) {
   CourseServer* database = nullptr;
   OperatorPage::Config pageConfig;
   pageConfig.token = config.token;
-  pageConfig.pageFile = std::string(HORROR_SOURCE_DIR) + "/data/operator/operator.html";
+  pageConfig.pageFile = (DataFolder::get().data() / "operator" / "operator.html").string();
   pageConfig.database = [&database](const std::string& method, const std::string& path,
                                     const std::multimap<std::string, std::string>& query, const std::string& body) {
     return database->handle(method, path, query, body);
@@ -312,7 +313,7 @@ int serve(const ServeOptions& o) {
   config.routes.push_back(operatorPage.route());
   TeamWrites teamWrites({.maxTeamsPerCourse = maxTeams, .budgetBytes = teamBytes}, operatorPage.teamHooks());
   config.routes.push_back(teamWrites.route());
-  config.staticFolder = o.staticDir.empty() ? std::string(HORROR_SOURCE_DIR) + "/data/www" : o.staticDir;
+  config.staticFolder = o.staticDir.empty() ? (DataFolder::get().data() / "www").string() : o.staticDir;
   RequestLog requestLog({.file = dir + "/requests.log"});
   if (!requestLog.error().empty()) std::cerr << "horror serve: no request log: " << requestLog.error() << "\n";
   config.log = [&requestLog](std::string_view line) { requestLog.write(line); };
@@ -362,7 +363,7 @@ void addServeCommand(CLI::App& app) {
   cmd->add_option("--settings", o->settingsFile,
                   "Settings file (server_token, server_guard_reads, image_base_url, operator_base_url, otp_...)")
       ->check(existingFile());
-  cmd->add_option("--page", o->page, "Folder of the web build's page, served at / (default: build/web/apps/web/page)");
+  cmd->add_option("--page", o->page, "Folder of the web build's page, served at / (default: the data folder's web/, or build/web/apps/web/page in a source tree)");
   cmd->add_option("--otp-secrets", o->otpSecrets, "File of one-time-code secrets, one `venue = BASE32` per line");
   // Phones give a page location, motion and the camera only over https (docs/web.md).
   auto* cert = cmd->add_option("--tls-cert", o->tlsCert, "Serve HTTPS with this certificate chain (PEM)")

@@ -1,4 +1,5 @@
 #include "WebPage.h"
+#include "platform/core/DataFolder.h"
 
 #include <fstream>
 #include <sstream>
@@ -39,7 +40,7 @@ const PageFile* pageFile(const std::string& path) {
 }
 }  // namespace
 
-std::filesystem::path defaultWebPageFolder() { return std::filesystem::path(HORROR_SOURCE_DIR) / "build/web/apps/web/page"; }
+std::filesystem::path defaultWebPageFolder() { return DataFolder::get().webPage(); }
 
 std::optional<CourseServer::Route> webPageRoute(const std::filesystem::path& folder, std::string& why) {
   std::error_code ec;

@@ -14,6 +14,7 @@
 #include "ServeCommand.h"
 #include "TagsCommand.h"
 #include "Tui.h"
+#include "platform/core/DataFolder.h"
 
 using namespace horror;
 
@@ -50,6 +51,14 @@ int main(int argc, char** argv) {
 
   addConventions(app, "horror " HORROR_VERSION);
 
+  // Every command reads the scenes or the data folder's files; asking for the version
+  // or the help needs neither.
+  const std::string first = argc > 1 ? argv[1] : "";
+  if (argc > 1 && first != "--version" && first != "--help" && first != "-h" && first != "help" &&
+      !DataFolder::get().found()) {
+    std::cerr << "horror: " << DataFolder::get().error() << "\n";
+    return kUsageError;
+  }
   if (auto status = parseCommandLine(app, argc, argv, std::cout, std::cerr)) return *status;
 
   if (play->parsed()) {

@@ -1,4 +1,5 @@
 #include "course/CourseSeed.h"
+#include "platform/core/DataFolder.h"
 
 #include "platform/core/BoundedJson.h"
 
@@ -7,7 +8,7 @@
 
 namespace horror {
 
-std::string CourseSeed::defaultFile() { return std::string(HORROR_SOURCE_DIR) + "/data/sample-course.seed.json"; }
+std::string CourseSeed::defaultFile() { return (DataFolder::get().data() / "sample-course.seed.json").string(); }
 
 void CourseSeed::substitute(json& tree, const std::string& imageBase) {
   if (tree.is_string()) {

@@ -70,10 +70,26 @@ async function main() {
                  start(['play', '--headless', '--script', join(here, 'team_b.script'), '--seed', '1'], 'team B', env)];
 
   // Each change that reaches the database (stage, position) must show on the page within 2 s.
-  const seen = new Map();   // "id stage lat lon" -> time seen in the database
-  const lags = [];
-  const pending = [];
+  // The page notes the time it first shows each state (table row and plan marker) itself,
+  // so that the lag is the page's, not that of this loop's rounds on a loaded machine.
   const stateOf = (t) => t.stage + ' ' + (t.fix ? t.fix.lat.toFixed(6) + ',' + t.fix.lon.toFixed(6) : '-');
+  await page.evaluate(() => {
+    const stateOf = (t) => t.stage + ' ' + (t.fix ? t.fix.lat.toFixed(6) + ',' + t.fix.lon.toFixed(6) : '-');  // as above
+    window.__shownAt = {};
+    const note = () => {
+      const now = Date.now();
+      for (const t of JSON.parse(operatorExport.json()).teams) {
+        const onPlan = !t.fix || document.querySelector('#plan circle.team[data-team="' + CSS.escape(t.id) + '"]');
+        const key = t.id + ' ' + stateOf(t);
+        if (onPlan && !(key in window.__shownAt)) window.__shownAt[key] = now;
+      }
+    };
+    const observer = new MutationObserver(note);
+    for (const id of ['teams', 'plan'])
+      observer.observe(document.getElementById(id), { childList: true, subtree: true, characterData: true, attributes: true });
+    note();
+  });
+  const seen = new Map();   // "id stage lat lon" -> { id, key, state, at: time first seen in the database }
   let messageSent = false;
   const deadline = Date.now() + 150000;
   while (Date.now() < deadline && teams.some((t) => t.exitCode === null)) {
@@ -82,27 +98,32 @@ async function main() {
     for (const [id, node] of Object.entries(db)) {
       if (id === 'broken-node') continue;
       const key = id + ' ' + stateOf(node);
-      if (!seen.has(key)) { seen.set(key, now); pending.push({ id, key, state: stateOf(node), at: now, node }); }
-    }
-    const shown = JSON.parse(await page.evaluate(() => operatorExport.json()));
-    const markers = await page.$$eval('#plan circle.team', (cs) => cs.map((c) => c.dataset.team));
-    for (let i = pending.length - 1; i >= 0; i--) {
-      const p = pending[i];
-      const row = shown.teams.find((t) => t.id === p.id);
-      const onPage = row && stateOf(row) === p.state && (!row.fix || markers.includes(p.id));
-      if (onPage) { lags.push({ ...p, lag: now - p.at }); pending.splice(i, 1); }
-      else if (now - p.at > 2000) { lags.push({ ...p, lag: Infinity }); pending.splice(i, 1); }
+      if (!seen.has(key)) seen.set(key, { id, key, state: stateOf(node), at: now });
     }
     const both = Object.entries(db).filter(([id, n]) => id !== 'broken-node' && n.stage >= 1 && n.fix && n.fix.accuracy === 3);
     if (!messageSent && both.length === 2) {
       await page.screenshot({ path: join(work, 'operator.png'), fullPage: true });
       await page.type('#message', '본부 앞으로 모이세요');
       await page.click('#send');
-      await page.waitForFunction(() => document.getElementById('sent').textContent.includes('보냄'), { timeout: 5000 });
+      await page.waitForFunction(() => document.getElementById('sent').textContent.includes('보냄'), { timeout: 60000 })
+        .catch(() => check(false, 'the page said "보냄" within 60 s of sending the message'));
       messageSent = true;
     }
     await sleep(150);
   }
+  // A state's lag: from the moment this loop first saw it in the database to the page's
+  // showing it or a later state of the same team (a state the database held for less
+  // than one of the page's rounds is rightly never drawn: the newer one is). Each team's
+  // last state is given the page's next rounds first, however slow the machine.
+  const order = [...seen.values()];
+  const last = [...new Map(order.map((p) => [p.id, p.key])).values()];
+  const unshown = () => page.evaluate((keys) => keys.filter((k) => !(k in window.__shownAt)), last);
+  for (const end = Date.now() + 30000; (await unshown()).length && Date.now() < end;) await sleep(250);
+  const shownAt = await page.evaluate(() => window.__shownAt);
+  const lags = order.map((p, i) => {
+    const shown = order.slice(i).filter((q) => q.id === p.id && q.key in shownAt).map((q) => shownAt[q.key]);
+    return { ...p, lag: shown.length ? Math.max(0, Math.min(...shown) - p.at) : Infinity };
+  });
   const codes = await Promise.all(teams.map((t) => Promise.race([t.done, sleep(5000).then(() => 'running')])));
   teams.forEach((t, i) => {
     check(codes[i] === 0, t.label + ' played through and saw the message (exit ' + codes[i] + ')');
@@ -122,8 +143,12 @@ async function main() {
         Math.max(0, ...lags.filter((l) => isFinite(l.lag)).map((l) => l.lag)) + ' ms)' +
         (late.length ? '; late: ' + late.map((l) => l.key).join('; ') : ''));
 
-  // Everything is in: the table, its CSV export and the command's CSV agree.
-  await sleep(1500);
+  // Everything is in: the table, its CSV export and the command's CSV agree, once the
+  // page has read the last reports (its next round, however slow the machine).
+  const cli = execFileSync(bin, ['course', '--db', base, 'results', '--course', course, '--csv'],
+                           { encoding: 'utf8', env: { ...process.env, HORROR_DATABASE_AUTH: token } });
+  const pageCsv = () => page.evaluate(() => operatorExport.csv());
+  for (const end = Date.now() + 60000; (await pageCsv()) !== cli && Date.now() < end;) await sleep(250);
   const table = await page.$$eval('#teams tr', (rows) => rows.map((r) => Array.from(r.cells, (c) => c.textContent)));
   const inert = (v) => (v.length > 1 && /^[=+\-@\t\r]/.test(v) && !/^-?[0-9]+(\.[0-9]+)?$/.test(v) ? "'" + v : v);
   const csvOf = (rows) => rows.map((r) => r.map((v) => inert(v)).map((v) => (/[",\r\n]/.test(v) ? '"' + v.replace(/"/g, '""') + '"' : v)).join(',')).join('\r\n') + '\r\n';
@@ -134,8 +159,6 @@ async function main() {
   await page.click('#exportCsv');
   const exported = (await page.evaluate(() => window.__exported.text())).replace(/^\ufeff/, '');
   check(table.length === 3 && exported === csvOf(table), 'the CSV export equals the table (' + (table.length - 1) + ' teams)');
-  const cli = execFileSync(bin, ['course', '--db', base, 'results', '--course', course, '--csv'],
-                           { encoding: 'utf8', env: { ...process.env, HORROR_DATABASE_AUTH: token } });
   check(cli === exported, 'horror course results --csv prints the same table');
   if (cli !== exported) console.log('page:\n' + exported + 'command:\n' + cli);
 
@@ -156,8 +179,8 @@ async function main() {
   await plain.type('#dbUrl', base);
   await plain.type('#dbToken', token);
   await plain.click('#connect');
-  await plain.waitForFunction(() => document.querySelectorAll('#teams tbody tr').length === 2, { timeout: 5000 })
-    .catch(() => {});
+  await plain.waitForFunction(() => document.querySelectorAll('#teams tbody tr').length === 2, { timeout: 60000 })
+    .catch(() => check(false, 'over the REST protocol: the two teams\' rows within 60 s'));
   const plainTable = await plain.$$eval('#teams tr', (rows) => rows.map((r) => Array.from(r.cells, (c) => c.textContent)));
   check(JSON.stringify(plainTable) === JSON.stringify(table), 'over the REST protocol: the same table');
 

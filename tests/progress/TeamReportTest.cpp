@@ -34,7 +34,7 @@ class GameHost : public ScriptHost {
     std::string error;
     if (tree.is_null()) tree = *CourseSeed::load(CourseSeed::defaultFile(), "http://127.0.0.1:9/", error);
     db = std::make_shared<FakeDatabase>(tree);
-    e = makeEngine({HORROR_SOURCE_DIR "/scenes"});
+    e = makeEngine({std::string(HORROR_SOURCE_DIR) + "/scenes"});
     e->provide(std::make_shared<Database>(db));
     e->addSystem(std::make_shared<Settle>(db));
     installSimulatedArTracker(*e);
@@ -77,7 +77,7 @@ expect scene 00.GPS
 
 TEST(TeamReports, AWholeRunWritesChangesAtMostOncePerTenSecondsAndRepeatsOnlyAtTheHeartbeat) {
   GameHost h;
-  h.playFile(HORROR_TEST_DIR "/e2e/game/whole_run.script");
+  h.playFile(std::string(HORROR_TEST_DIR) + "/e2e/game/whole_run.script");
   h.play("expect active Canvas/Summary false\nadvance\nadvance\nexpect active Canvas/Summary true\nexpect active Canvas/End true\nframes 1\n");
   // The ending's summary: each mission as played, then the total.
   const std::string summary = h.e->find("Canvas/Summary")->getComponent<Text>()->text;

@@ -35,7 +35,7 @@ inline void loadText(Engine& e, const std::string& text, const std::string& name
 // up under tests/scenes; the test fails when the text does not load.
 inline std::unique_ptr<Engine> engineWith(const std::string& text) {
   auto e = makeEngine();
-  auto r = SceneLoader(*e).loadText(text, "T", "T", HORROR_TEST_DIR "/scenes");
+  auto r = SceneLoader(*e).loadText(text, "T", "T", std::string(HORROR_TEST_DIR) + "/scenes");
   EXPECT_TRUE(r.scene) << r.error;
   if (r.scene) e->setScene(std::move(r.scene));
   return e;

@@ -41,18 +41,35 @@ let page;
 const line = (text) => scriptLine(page, text);
 // The game runs on the wall clock here: a line that does not hold yet (a dialogue still
 // to come, a scene still loading) is tried again until it does; waits are real waits.
+// A tap waits for its button to take taps first: a tap on a button still locked (the
+// reward's claim while its counter runs, which takes longer the slower the frames) is
+// taken by the page and does nothing, as a player's would. The deadline is for a
+// loaded two-core machine.
+const lineSeconds = 60;
 async function play(lines, what) {
   for (const l of lines) {
     const wait = /^(wait|frames) (\S+)$/.exec(l);
     if (wait) { await sleep(wait[1] === 'wait' ? Number(wait[2]) * 1000 : Number(wait[2]) * 50); continue; }
-    let why = await line(l);
-    for (const end = Date.now() + 15000; why && Date.now() < end; why = await line(l)) await sleep(100);
-    if (why) throw new Error(`${what}: "${l}": ${why}`);
+    const tap = /^tap (\S+)$/.exec(l);
+    if (tap) {
+      const ready = `expect interactable ${tap[1]} true`;
+      const why = await until(ready, lineSeconds);
+      if (why && !why.endsWith('is no control'))
+        throw new Error(`${what}: "${l}": waited ${lineSeconds} s for "${ready}": ${why}`);
+    }
+    const why = await until(l, lineSeconds);
+    if (why) throw new Error(`${what}: "${l}": waited ${lineSeconds} s for it to hold: ${why}`);
   }
+}
+// Until `test` holds (true), or `seconds` have passed; whether it held.
+async function waitFor(test, seconds) {
+  let held = await test();
+  for (const end = Date.now() + seconds * 1000; !held && Date.now() < end; held = await test()) await sleep(250);
+  return held;
 }
 async function until(l, seconds) {
   let why = await line(l);
-  for (const end = Date.now() + seconds * 1000; why && Date.now() < end; why = await line(l)) await sleep(250);
+  for (const end = Date.now() + seconds * 1000; why && Date.now() < end; why = await line(l)) await sleep(100);
   return why;
 }
 // An integer of the page's store (the failure text of an expectation that cannot hold).
@@ -68,8 +85,12 @@ async function setOffline(off) {
     await w.client.send('Network.emulateNetworkConditions', { offline: off, latency: 0, downloadThroughput: -1, uploadThroughput: -1 })
       .catch(() => {});
 }
-const puts = () => readFileSync(path.join(server.data, 'requests.log'), 'utf8').split('\n')
-  .filter((l) => /course server: PUT \/teams\/\S+ 200$/.test(l)).length;
+// The progress reports the server took (its request log is written every 200 ms).
+const puts = () => {
+  let log = '';
+  try { log = readFileSync(path.join(server.data, 'requests.log'), 'utf8'); } catch { /* not written yet */ }
+  return log.split('\n').filter((l) => /course server: PUT \/teams\/\S+ 200$/.test(l)).length;
+};
 
 try {
   page = await browser.newPage();
@@ -97,19 +118,45 @@ try {
   const course = JSON.parse(readFileSync(path.join(root, 'data/sample-course.json'), 'utf8'));
   const pictures = [...new Set(JSON.stringify(course).match(/\$\{image_base_url\}[^"]+\.png/g))]
     .map((u) => u.replace('${image_base_url}', server.url));
-  await sleep(2000);
-  const keptPictures = await page.evaluate(async () => (await (await caches.open('horror-pictures')).keys()).map((r) => r.url));
+  const keptNow = () => page.evaluate(async () => (await (await caches.open('horror-pictures')).keys()).map((r) => r.url));
+  let keptPictures = await keptNow();
+  for (const end = Date.now() + 60000; !pictures.every((u) => keptPictures.includes(u)) && Date.now() < end; keptPictures = await keptNow())
+    await sleep(250);
   check(pictures.length > 0 && pictures.every((u) => keptPictures.includes(u)),
         `the course's ${pictures.length} pictures are kept at its download (${keptPictures.length} kept)`);
   await play(stageLines(0), 'stage 0 online');
   check(!(await until('expect scene 00.GPS', 5)), 'the first mission played online, back at the navigation');
-  await sleep(12000);  // a progress report goes out at most every 10 s
-  check(puts() >= 1, `progress reports arrived online (${puts()})`);
+  await waitFor(() => puts() >= 1, 60);  // a progress report goes out at most every 10 s
+  check(puts() >= 1, `progress reports arrived online within 60 s (${puts()})`);
 
   // Offline: the reports queue; a reload comes from the cache and resumes the run.
   await setOffline(true);
-  check(!(await until('expect text Canvas/Status/Connection "● 오프라인"', 30)), 'the navigation screen shows offline');
-  await sleep(2000);  // the store's last changes reach IndexedDB
+  // Offline once a request went unanswered: "● 오프라인", with " · 대기 N" when that request
+  // was a progress report (which one comes first depends on the timing).
+  const connection = () => line('expect text Canvas/Status/Connection ""');
+  await waitFor(async () => (await connection()).includes('● 오프라인'), 60);
+  const shown = await connection();
+  check(shown.includes('● 오프라인'), `the navigation screen shows offline within 60 s (${shown})`);
+  // The reload may come only once the page's own syncs have put the store's last changes
+  // into IndexedDB: the saved game there the same as the one the game has in memory.
+  const storeKept = () => page.evaluate(() => new Promise((resolve) => {
+    const open = indexedDB.open('/store');
+    open.onerror = () => resolve(false);
+    open.onsuccess = () => {
+      const db = open.result;
+      if (!db.objectStoreNames.contains('FILE_DATA')) { db.close(); resolve(false); return; }
+      const get = db.transaction('FILE_DATA').objectStore('FILE_DATA').get('/store/store.sqlite');
+      get.onerror = () => { db.close(); resolve(false); };
+      get.onsuccess = () => {
+        db.close();
+        const kept = get.result && get.result.contents;
+        const now = FS.readFile('/store/store.sqlite');
+        resolve(!!kept && !Module.horrorSyncing && kept.length === now.length && kept.every((b, i) => b === now[i]));
+      };
+    };
+  }));
+  // (Checked once: the game goes on writing, so a second look may find a newer change.)
+  check(await waitFor(storeKept, 60), 'the saved game reached IndexedDB within 60 s (as the game has it in memory)');
   await page.reload();
   await page.waitForFunction('window.horrorFirstFrameMs !== undefined', { timeout: 90000 });
   check(await page.evaluate('navigator.serviceWorker.controller !== null'), 'the reload offline came from the service worker');
@@ -120,9 +167,9 @@ try {
   check(true, 'the run resumed offline from the store, the course from its kept copy');
   await play(stageLines(1), 'stage 1 offline');
   check(!(await until('expect scene 00.GPS', 5)), 'the next mission played offline, back at the navigation');
-  await sleep(12000);
-  const waiting = /대기 (\d+)/.exec(await line('expect text Canvas/Status/Connection ""')) || [];
-  check(Number(waiting[1]) >= 1, `the indicator counts the reports waiting (${waiting[1]})`);
+  const waitingNow = async () => Number((/대기 (\d+)/.exec(await connection()) || [])[1]);
+  await waitFor(async () => (await waitingNow()) >= 1, 60);  // a report is made at most every 10 s
+  check((await waitingNow()) >= 1, `the indicator counts the reports waiting within 60 s (${await waitingNow()})`);
   await page.screenshot({ path: path.join(shots, '09-offline-navigation.png') });
 
   // The one-time code cannot be checked offline: the notice says the server is out of
@@ -140,7 +187,8 @@ try {
   await play(['wait 2', 'call SceneMgr SceneMgr.SceneChange "00.GPS"', 'expect scene 00.GPS', 'wait 12'], 'back to the navigation');
 
   // Online again: every kept report goes out, in order, once each.
-  const keptWrites = logs.map((l) => /network queue: write #(\d+) to teams\/\S+ kept/.exec(l)).filter(Boolean).map((m) => Number(m[1]));
+  // A write kept before the reload is kept (and said) again by the reloaded page: once each.
+  const keptWrites = [...new Set(logs.map((l) => /network queue: write #(\d+) to teams\/\S+ kept/.exec(l)).filter(Boolean).map((m) => Number(m[1])))];
   check(keptWrites.length >= 2, `reports kept offline: #${keptWrites.join(', #')}`);
   await setOffline(false);
   check(!(await until('expect key netQueue ""', 90)), 'the queue emptied once the network was back');
@@ -149,7 +197,7 @@ try {
   check(JSON.stringify(taken) === JSON.stringify([...keptWrites].sort((a, b) => a - b)),
         `each kept report taken once, in order (#${taken.join(', #')})`);
   const issued = await storeInt('netQueueId');
-  await sleep(1000);  // the server writes its request log every 200 ms
+  await waitFor(() => puts() === issued, 30);  // the server writes its request log every 200 ms
   check(puts() === issued, `the server took ${puts()} progress reports for the ${issued} the page made`);
 } catch (e) {
   check(false, e.message);

@@ -1,4 +1,5 @@
 #include "platform/backends/opencv/CameraSystem.h"
+#include "platform/core/DataFolder.h"
 
 #include <filesystem>
 #include <opencv2/imgproc.hpp>
@@ -82,7 +83,7 @@ double folderFps(Engine& engine) { return engine.settings().getInt("camera_fps",
 std::shared_ptr<CameraSystem> install(Engine& engine) {
   auto tracker = std::make_shared<CameraArTracker>();
   std::string dir = engine.settings().get("ar_targets_dir");
-  if (dir.empty()) dir = (std::filesystem::path(HORROR_SOURCE_DIR) / "scenes" / "assets" / "tags").string();
+  if (dir.empty()) dir = (DataFolder::get().scenes() / "assets" / "tags").string();
   double width = engine.settings().getInt("ar_target_width_mm", 150) / 1000.0;
   if (tracker->addTargetsFrom(dir, width) == 0) engine.log().write("camera: no tag pictures in " + dir);
   tracker->setIntrinsics(CameraIntrinsics::fromSettings(engine.settings(), engine.log()));

@@ -15,7 +15,7 @@ class OperatorPageTest : public ::testing::Test {
     db.handle("PUT", "/pacakge/c1/set/Mission%201/title1.json", {{"auth", "s3cret"}}, "\"넌센스 미션\"");
     OperatorPage::Config c;
     c.token = "s3cret";
-    c.pageFile = HORROR_SOURCE_DIR "/data/operator/operator.html";
+    c.pageFile = std::string(HORROR_SOURCE_DIR) + "/data/operator/operator.html";
     c.database = [this](const std::string& m, const std::string& p, const std::multimap<std::string, std::string>& q,
                         const std::string& b) { return db.handle(m, p, q, b); };
     page = std::make_unique<OperatorPage>(c);
@@ -124,7 +124,7 @@ TEST_F(OperatorPageTest, TheTeamsReportsAreNotThePagesToTake) {
 
 TEST(OperatorPage, WithoutAServerTokenThePageStaysShut) {
   OperatorPage::Config config;
-  config.pageFile = HORROR_SOURCE_DIR "/data/operator/operator.html";  // and no token
+  config.pageFile = std::string(HORROR_SOURCE_DIR) + "/data/operator/operator.html";  // and no token
   OperatorPage page(config);
   auto r = page.handle({"GET", "/operator", {}, {}, ""});
   ASSERT_TRUE(r);
