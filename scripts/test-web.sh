@@ -16,8 +16,8 @@ if [ "${launcher[1]}" = -DCMAKE_CXX_COMPILER_LAUNCHER=ccache ] && [ "${CCACHE_DI
   export EM_COMPILER_WRAPPER=ccache
 fi
 cmake --preset web -DHORROR_WEB_SYSROOT="$sysroot" >/dev/null
-# What ctest runs: the script runner and the page.
-cmake --build --preset web -j "${HORROR_WEB_JOBS:-${HORROR_JOBS:-5}}" --target horror-play horror-page
+# What ctest runs: the script runner, the page and the error cases.
+cmake --build --preset web -j "${HORROR_WEB_JOBS:-${HORROR_JOBS:-5}}" --target horror-play horror-page error_cases
 bash scripts/npm-ci.sh tests/web/browser
 if [ -x build/default/apps/horror ]; then
   echo "test-web: the native horror of build/default serves the page"
