@@ -1,5 +1,7 @@
 #include "CommandLine.h"
 
+#include "platform/services/FloatText.h"
+
 #include <charconv>
 #include <cmath>
 #include <filesystem>
@@ -128,8 +130,9 @@ CLI::Validator aboveZero() {
   return CLI::Validator(
       [](std::string& text) -> std::string {
         double v = 0;
-        auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
-        if (ec != std::errc() || end != text.data() + text.size() || !std::isfinite(v) || v <= 0)
+        // Not std::from_chars: the web build's library has no floating-point one.
+        const char* end = readDoubleText(text.data(), text.data() + text.size(), v);
+        if (end != text.data() + text.size() || !std::isfinite(v) || v <= 0)
           return "must be a number above 0, not \"" + text + "\"";
         return {};
       },
