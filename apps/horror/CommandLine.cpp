@@ -1,5 +1,7 @@
 #include "CommandLine.h"
 
+#include "platform/services/FloatText.h"
+
 #include <charconv>
 #include <cmath>
 #include <filesystem>
