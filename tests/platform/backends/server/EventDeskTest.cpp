@@ -33,7 +33,7 @@ class EventDeskTest : public ::testing::Test {
   void open() {
     OperatorPage::Config c;
     c.token = "s3cret";
-    c.pageFile = HORROR_SOURCE_DIR "/data/operator/operator.html";
+    c.pageFile = std::string(HORROR_SOURCE_DIR) + "/data/operator/operator.html";
     c.database = [this](const std::string& m, const std::string& p, const std::multimap<std::string, std::string>& q,
                         const std::string& b) { return db.handle(m, p, q, b); };
     c.sessionFile = sessionFile;
