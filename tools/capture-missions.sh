@@ -32,8 +32,9 @@ run() {
   done
 }
 # Without a display, the script runs itself again under xvfb-run (which gives a shell
-# function no way in: its environment is not passed through).
+# function no way in: its environment is not passed through). -noreset: each capture is the
+# server's only client, and a server resetting as one leaves refuses the next.
 if [ -z "${DISPLAY:-}" ]; then
-  exec xvfb-run -a -s "-screen 0 1280x1440x24" bash "$0" "$@"
+  exec xvfb-run -a -s "-screen 0 1280x1440x24 -noreset" bash "$0" "$@"
 fi
 run

@@ -25,7 +25,11 @@ bool sdlDisplayAvailable() {
   const char* x = std::getenv("DISPLAY");
   const char* w = std::getenv("WAYLAND_DISPLAY");
   if ((!x || !*x) && (!w || !*w)) return false;
-  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+    // A display was asked for: say why it is not used before the terminal takes over.
+    std::cerr << "no window (" << (x && *x ? x : w) << "): " << SDL_GetError() << "; playing in the terminal\n";
+    return false;
+  }
   SDL_QuitSubSystem(SDL_INIT_VIDEO);
   return true;
 }

@@ -43,7 +43,6 @@ struct Tally {
 
 // The QR readers compared: each alone, and the scanner with its second looks.
 enum Reader { kZbar, kZxing, kScanner, kReaders };
-const char* const kReaderNames[kReaders] = {"zbar alone", "zxing-cpp alone", "the scanner"};
 
 // One set of QR frames read by each reader: frames with the right text, with another
 // text, and the time spent.

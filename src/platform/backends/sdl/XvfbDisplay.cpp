@@ -27,7 +27,10 @@ XvfbDisplay::XvfbDisplay() {
     close(fds[0]);
     std::string fd = std::to_string(fds[1]);
     // -displayfd: the server takes a free display number and writes it to the pipe.
-    execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1440x24", "-nolisten", "tcp",
+    // -noreset: otherwise the server resets each time its last client leaves (a probe such
+    // as xdotool, or SDL's own init/quit check), and refuses connections while it does, so
+    // the next client fails to open the display; the busier the machine, the wider that gap.
+    execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1440x24", "-nolisten", "tcp", "-noreset",
            static_cast<char*>(nullptr));
     _exit(127);
   }

@@ -110,8 +110,6 @@ class EventDesk {
   std::mutex mutex_;
   std::map<std::string, Course> courses_;
   std::size_t trailTeams_ = 0;
-  std::int64_t lastIdMs_ = 0;
-  int idCounter_ = 0;
 };
 
 }  // namespace horror

@@ -147,7 +147,9 @@ void TeamWrites::respond(const ServerRequest& request, HttpServer::Reply reply) 
   if (!server_) return reply(refusal(503, "the team reports are not open yet"));
   auto where = parsePath(request.path);
   if (!where) return reply(refusal(400, "a team report goes to teams/<course>/<team>"));
-  auto& [course, team] = *where;
+  // Named references, not a structured binding: the write's completion below captures them.
+  const std::string& course = where->first;
+  const std::string& team = where->second;
   if (!TeamReport::isTeamId(team)) return reply(refusal(400, "a team id is a push key of 20 characters"));
   const auto now = clock_();
   {
