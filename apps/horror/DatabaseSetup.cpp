@@ -44,6 +44,14 @@ OpenedDatabase openRestDatabase(const std::string& address, const Settings& sett
   options.address = address;
   options.authToken = settings.get("database_auth");
   options.allowTokenOverPlainHttp = settings.get("auth_over_http") == "true";
+  if (options.authToken.empty() && !settings.get("database_signin_url").empty()) {
+    out.signIn = std::make_shared<AnonymousSignIn>(AnonymousSignIn::Options{.signInUrl = settings.get("database_signin_url"),
+                                                                            .refreshUrl = settings.get("database_refresh_url"),
+                                                                            .apiKey = settings.get("database_api_key"),
+                                                                            .allowPlainHttp = options.allowTokenOverPlainHttp});
+    options.signIn = out.signIn;
+    options.signInReads = settings.get("database_signin_reads") == "true";
+  }
   out.backend = std::make_shared<RestDatabase>(options);
   return out;
 }

@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/backends/rest/AnonymousSignIn.h"
 #include "platform/services/Database.h"
 #include "platform/services/Settings.h"
 
@@ -15,6 +16,7 @@ struct OpenedDatabase {
   std::shared_ptr<DatabaseBackend> backend;  // null when it could not be opened
   std::string description;                   // for messages; never holds the token
   std::string error;
+  std::shared_ptr<AnonymousSignIn> signIn;   // set: the phone signs in (its caller keeps it)
 };
 
 OpenedDatabase openCourseDatabase(const Settings& settings);

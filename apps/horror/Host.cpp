@@ -38,6 +38,25 @@ class OfflinePump : public System {
   std::shared_ptr<OfflineDatabase> db_;
 };
 
+// Keeps the phone's sign-in in the local store (the main thread's) whenever it changed.
+class SignInKeeper : public System {
+ public:
+  static constexpr const char* kUid = "dbSignInUid";
+  static constexpr const char* kRefresh = "dbSignInRefresh";
+  SignInKeeper(std::shared_ptr<AnonymousSignIn> signIn, std::shared_ptr<KeyValueStore> store)
+      : signIn_(std::move(signIn)), store_(std::move(store)) {}
+  void sample(Engine&) override {
+    if (auto kept = signIn_->takeChanged()) {
+      store_->setString(kUid, kept->uid);
+      store_->setString(kRefresh, kept->refreshToken);
+    }
+  }
+
+ private:
+  std::shared_ptr<AnonymousSignIn> signIn_;
+  std::shared_ptr<KeyValueStore> store_;
+};
+
 std::filesystem::path makeTempDir() {
   std::string pattern = (std::filesystem::temp_directory_path() / "horror-XXXXXX").string();
   if (char* p = mkdtemp(pattern.data())) return p;
@@ -125,6 +144,10 @@ void Host::build() {
   if (!database_) {
     OpenedDatabase db = openCourseDatabase(settings_);
     if (!db.error.empty()) log_->warn(db.description + ": " + db.error);
+    if (db.signIn) {
+      signIn_ = db.signIn;
+      signIn_->restore({store_->getString(SignInKeeper::kUid), store_->getString(SignInKeeper::kRefresh)});
+    }
     if (db.backend && !settings_.get("database_url").empty()) {
       offline_ = std::make_shared<OfflineDatabase>(db.backend, OfflineCourse::policy(settings_));
       offline_->onKept = options_.onKeptRead;
@@ -132,6 +155,7 @@ void Host::build() {
     }
     if (db.backend) database_ = std::make_shared<Database>(db.backend);
   }
+  if (signIn_) engine_->addSystem(std::make_shared<SignInKeeper>(signIn_, store_));
   if (offline_) {
     offline_->attach(store_, log_);
     engine_->provide<NetworkState>(offline_);

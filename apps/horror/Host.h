@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/backends/rest/AnonymousSignIn.h"
 #include "platform/services/Database.h"
 #include "platform/core/Engine.h"
 #include "platform/core/OfflineDatabase.h"
@@ -59,6 +60,7 @@ class Host : public ScriptHost {
   std::shared_ptr<KeyValueStore> store_;
   std::shared_ptr<Database> database_;  // kept across restarts, like the phone's network
   std::shared_ptr<OfflineDatabase> offline_;  // around a network database: its writes' queue
+  std::shared_ptr<AnonymousSignIn> signIn_;   // the phone's sign-in to a hosted database, if configured
   std::shared_ptr<SettlingHttpClient> http_;  // kept across restarts too
   std::unique_ptr<Engine> engine_;
   std::string startScene_;

@@ -310,7 +310,7 @@ int serve(const ServeOptions& o) {
     return 2;
   }
   OperatorPage operatorPage(pageConfig);
-  config.routes.push_back(operatorPage.route());
+  for (auto& route : operatorPage.routes()) config.routes.push_back(std::move(route));
   TeamWrites teamWrites({.maxTeamsPerCourse = maxTeams, .budgetBytes = teamBytes}, operatorPage.teamHooks());
   config.routes.push_back(teamWrites.route());
   config.staticFolder = o.staticDir.empty() ? (DataFolder::get().data() / "www").string() : o.staticDir;

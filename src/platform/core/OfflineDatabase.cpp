@@ -204,7 +204,7 @@ void OfflineDatabase::pump(double now) {
       retryDelay_ = std::min(retryDelay_ * 2, kLastRetry);
       if (log_ && !unreachableLogged_)
         log_->write("network queue: the database does not answer; " + std::to_string(queue_.size()) +
-                    " writes kept, sent when it answers");
+                    " writes kept, sent when it answers" + (head.error.empty() ? "" : " (" + head.error + ")"));
       unreachableLogged_ = true;
       for (Queued& q : queue_) markWaiting(q);
       save();

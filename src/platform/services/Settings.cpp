@@ -21,7 +21,8 @@ constexpr const char* kKnownKeys[] = {"database_url", "database_auth", "operator
                                       "offline_course", "qr_budget_ms", "camera_fov", "camera_calibration",
                                       "max_file_bytes", "max_teams_per_course", "team_data_bytes",
                                       "operator_quiet_after", "operator_lost_after", "operator_trail",
-                                      "operator_message_minutes"};
+                                      "operator_message_minutes", "database_signin_url", "database_refresh_url",
+                                      "database_api_key", "database_signin_reads"};
 }  // namespace
 
 Settings::Settings() {
@@ -63,7 +64,7 @@ void Settings::set(std::string_view key, std::string value) { values_[std::strin
 bool Settings::has(std::string_view key) const { return values_.count(key) != 0; }
 
 bool Settings::isSecret(std::string_view key) {
-  return key == "database_auth" || key == "master_key" || key == "otp_secret" || key == "server_token" ||
+  return key == "database_auth" || key == "database_api_key" || key == "master_key" || key == "otp_secret" || key == "server_token" ||
          key.find("secret") != std::string_view::npos || key.find("token") != std::string_view::npos ||
          key.find("password") != std::string_view::npos;
 }

@@ -7,6 +7,11 @@
 // Known keys (docs/settings.md lists them with their defaults):
 //   database_url            course database address; empty = the embedded local database
 //   database_auth           auth token for the course database (secret)
+//   database_signin_url     the hosted database's identity service: its anonymous
+//   database_refresh_url    sign-up and token refresh addresses, and the project's
+//   database_api_key        key (secret); with these and no database_auth the phone
+//                           signs in anonymously (AnonymousSignIn)
+//   database_signin_reads   "true": reads carry the sign-in too
 //   operator_base_url       operator web server base address, ending with "/"
 //   image_base_url          base address of the sample course's pictures, ending with "/";
 //                           unset: written from the server's root, resolved by each phone

@@ -8,23 +8,6 @@
 namespace horror {
 
 namespace {
-// Percent-encodes every byte but the unreserved ones (A-Z a-z 0-9 - . _ ~).
-std::string escape(const std::string& s) {
-  static const char hex[] = "0123456789ABCDEF";
-  std::string out;
-  for (unsigned char ch : s) {
-    if ((ch >= 'A' && ch <= 'Z') || (ch >= 'a' && ch <= 'z') || (ch >= '0' && ch <= '9') || ch == '-' || ch == '.' ||
-        ch == '_' || ch == '~') {
-      out += static_cast<char>(ch);
-    } else {
-      out += '%';
-      out += hex[ch >> 4];
-      out += hex[ch & 15];
-    }
-  }
-  return out;
-}
-
 bool startsWith(const std::string& s, const char* p) { return s.rfind(p, 0) == 0; }
 
 // The message of an error answer, when the body is the usual {"error": "..."}.
@@ -43,7 +26,7 @@ std::string serverMessage(const std::string& body) {
 RestDatabase::RestDatabase(Options options) : options_(std::move(options)) {
   address_ = options_.address;
   while (!address_.empty() && address_.back() == '/') address_.pop_back();
-  if (!options_.authToken.empty()) encodedToken_ = escape(options_.authToken);
+  if (!options_.authToken.empty()) encodedToken_ = escapeUrlPart(options_.authToken);
   worker_ = std::make_unique<SerialWorker>();
 }
 
@@ -57,12 +40,16 @@ std::string RestDatabase::configError() const {
   return {};
 }
 
-std::string RestDatabase::url(const std::vector<std::string>& path) const {
+std::string RestDatabase::url(const std::vector<std::string>& path, const std::string& idToken) const {
   std::string u = address_;
   if (path.empty()) u += '/';
-  for (const auto& k : path) u += '/' + escape(k);
+  for (const auto& k : path) u += '/' + escapeUrlPart(k);
   u += ".json";
-  if (!encodedToken_.empty()) u += "?auth=" + encodedToken_;
+  if (!idToken.empty()) {
+    u += "?auth=" + escapeUrlPart(idToken);
+  } else if (!encodedToken_.empty()) {
+    u += "?auth=" + encodedToken_;
+  }
   return u;
 }
 
@@ -77,7 +64,8 @@ std::string RestDatabase::scrub(std::string text) const {
 }
 
 RestDatabase::Answer RestDatabase::perform(const std::vector<std::string>& path, const char* method,
-                                           const std::string* body, const std::string& writerSecret) {
+                                           const std::string* body, const std::string& writerSecret,
+                                           const std::string& idToken) {
   Answer a;
   if (auto e = configError(); !e.empty()) {
     a.error = e;
@@ -90,7 +78,7 @@ RestDatabase::Answer RestDatabase::perform(const std::vector<std::string>& path,
     }
   }
   RestTransfer t;
-  t.url = url(path);
+  t.url = url(path, idToken);
   t.method = method;
   t.body = body;
   t.writerSecret = writerSecret;
@@ -117,6 +105,7 @@ RestDatabase::Answer RestDatabase::perform(const std::vector<std::string>& path,
     a.ok = true;
   }
   a.error = scrub(std::move(a.error));
+  if (!idToken.empty()) a.error = options_.signIn->scrub(std::move(a.error));
   return a;
 }
 
@@ -124,7 +113,18 @@ void RestDatabase::read(const std::vector<std::string>& path, std::function<void
   worker_->post([this, path, done = std::move(done)] {
     DbRead r;
     std::string key = path.empty() ? std::string() : path.back();
-    Answer a = perform(path, "GET", nullptr);
+    Answer a;
+    if (options_.signIn && options_.signInReads) {
+      auto token = options_.signIn->token();
+      if (token.idToken.empty()) {
+        a.error = token.error;
+        a.unreachable = true;  // answered from what is kept, and tried again
+      } else {
+        a = perform(path, "GET", nullptr, {}, token.idToken);
+      }
+    } else {
+      a = perform(path, "GET", nullptr);
+    }
     if (!a.ok) {
       r.error = "database read failed: " + a.error;
       r.unreachable = a.unreachable;
@@ -156,8 +156,20 @@ void RestDatabase::write(const std::vector<std::string>& path, json value, std::
 
 void RestDatabase::writeAs(const std::vector<std::string>& path, json value, const std::string& secret,
                            std::function<void(const DbWrite&)> done) {
-  worker_->post([this, path, value = std::move(value), secret, done = std::move(done)] {
+  worker_->post([this, path, value = std::move(value), secret, done = std::move(done)]() mutable {
     DbWrite w;
+    AnonymousSignIn::Token token;
+    if (options_.signIn) {
+      token = options_.signIn->token();
+      if (token.idToken.empty()) {
+        // Not the database's refusal: the write is kept and goes again once signed in.
+        w.error = "database write failed: " + token.error;
+        w.unreachable = true;
+        if (done) done(w);
+        return;
+      }
+      if (!secret.empty() && value.is_object()) value["owner"] = token.uid;  // the rules' auth.uid
+    }
     std::string body;
     try {
       body = value.dump();
@@ -166,7 +178,7 @@ void RestDatabase::writeAs(const std::vector<std::string>& path, json value, con
       if (done) done(w);
       return;
     }
-    Answer a = perform(path, "PUT", &body, secret);
+    Answer a = perform(path, "PUT", &body, secret, token.idToken);
     if (a.ok) {
       w.ok = true;
     } else {

@@ -13,6 +13,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/backends/rest/AnonymousSignIn.h"
 #include "platform/services/Database.h"
 #include "platform/services/PushKeyGenerator.h"
 #include "platform/core/SerialWorker.h"
@@ -33,6 +34,10 @@ class RestDatabase : public DatabaseBackend {
     std::chrono::milliseconds totalTimeout{30'000};  // the whole request, answer included
     std::string caBundle{};                          // a PEM file of trusted roots; empty uses the system's
     std::size_t maxAnswerBytes = 64u << 20;
+    // Set: every write (and read, with signInReads) carries this sign-in's ID token as
+    // `auth` in place of authToken, and a team's own write (writeAs) its uid as "owner".
+    std::shared_ptr<AnonymousSignIn> signIn{};
+    bool signInReads = false;
   };
 
   // Seconds a write refused with HTTP 429 waits before it is sent again (DbWrite::retryAfter).
@@ -63,9 +68,10 @@ class RestDatabase : public DatabaseBackend {
     bool unreachable = false;  // no HTTP answer arrived
   };
   // Runs on the worker thread only.
+  // `idToken` set: sent as `auth` in place of the token.
   Answer perform(const std::vector<std::string>& path, const char* method, const std::string* body,
-                 const std::string& writerSecret = {});
-  std::string url(const std::vector<std::string>& path) const;
+                 const std::string& writerSecret = {}, const std::string& idToken = {});
+  std::string url(const std::vector<std::string>& path, const std::string& idToken) const;
   std::string scrub(std::string text) const;
   std::string configError() const;
 

@@ -13,7 +13,8 @@ namespace horror {
 struct RestTransfer {
   std::string url;
   const char* method = "GET";
-  const std::string* body = nullptr;  // a JSON body (PUT), or none
+  const std::string* body = nullptr;  // a body (PUT, POST), or none
+  const char* contentType = "application/json";  // the body's
   std::string writerSecret;           // sent as X-Horror-Team-Secret when set (a team's report)
   std::chrono::milliseconds connectTimeout{10'000};
   std::chrono::milliseconds totalTimeout{30'000};
@@ -32,5 +33,22 @@ struct RestTransferResult {
 };
 
 RestTransferResult performRestTransfer(const RestTransfer& transfer);
+
+// Percent-encodes every byte but the unreserved ones (A-Z a-z 0-9 - . _ ~).
+inline std::string escapeUrlPart(const std::string& s) {
+  static const char hex[] = "0123456789ABCDEF";
+  std::string out;
+  for (unsigned char ch : s) {
+    if ((ch >= 'A' && ch <= 'Z') || (ch >= 'a' && ch <= 'z') || (ch >= '0' && ch <= '9') || ch == '-' || ch == '.' ||
+        ch == '_' || ch == '~') {
+      out += static_cast<char>(ch);
+    } else {
+      out += '%';
+      out += hex[ch >> 4];
+      out += hex[ch & 15];
+    }
+  }
+  return out;
+}
 
 }  // namespace horror

@@ -69,7 +69,7 @@ RestTransferResult performRestTransfer(const RestTransfer& t) {
   curl_easy_setopt(c, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(t.maxAnswerBytes));
   curl_slist* headers = nullptr;
   if (t.body) {
-    headers = curl_slist_append(headers, "Content-Type: application/json");
+    headers = curl_slist_append(headers, (std::string("Content-Type: ") + t.contentType).c_str());
     if (!t.writerSecret.empty()) headers = curl_slist_append(headers, ("X-Horror-Team-Secret: " + t.writerSecret).c_str());
     curl_easy_setopt(c, CURLOPT_HTTPHEADER, headers);
     curl_easy_setopt(c, CURLOPT_CUSTOMREQUEST, t.method);

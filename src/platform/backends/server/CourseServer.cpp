@@ -391,6 +391,7 @@ void CourseServer::commitLoop() {
       err = "the file would pass its limit of " + std::to_string(config_.maxFileBytes) + " bytes";
       for (auto& st : status) st = st == 200 ? 507 : st;
     } else if (err.empty()) {
+      if (config_.beforeSave) config_.beforeSave();
       saved = DatabaseTree::saveText(config_.dataFile, text, err);
       if (saved) fileBytes_ = text.size();
     }

@@ -102,6 +102,9 @@ class CourseServer {
     // Receives failures (a write that could not be saved); unset writes them to stderr.
     std::function<void(std::string_view)> warn{};
     std::vector<Route> routes{};
+    // Called on the committer with each batch applied, before it is saved (a test
+    // holds the batch there, as a slow disk would).
+    std::function<void()> beforeSave{};
   };
 
   struct CommitStats {

@@ -243,25 +243,33 @@ Response EventDesk::sendMessage(const std::string& course, const json& body) {
     if (!t || !isValidDatabaseKey(*t)) return refuse(400, "받는 팀의 ID가 맞지 않습니다");
     to = *t;
   }
-  std::lock_guard lock(mutex_);
-  Course& c = load(course);
-  if (!c.loaded) return refuse(503, "the event's record cannot be read now");
-  const std::int64_t t = now();
-  json& messages = c.notices["messages"];
-  if (!messages.is_object()) messages = json::object();
-  // Messages expired for a day go; the rest are the page's list.
+  std::lock_guard writing(writing_);
   std::vector<std::string> gone;
-  for (auto& [id, m] : messages.items())
-    if (!m.is_object() || m.value("expires", json(0)).get<double>() < static_cast<double>(t) - 86400000.0) gone.push_back(id);
-  for (auto& id : gone) {
-    store_("DELETE", {"notices", course, "messages", id}, "");
-    messages.erase(id);
+  std::string id;
+  json msg;
+  {
+    std::lock_guard lock(mutex_);
+    Course& c = load(course);
+    if (!c.loaded) return refuse(503, "the event's record cannot be read now");
+    const std::int64_t t = now();
+    const json messages = c.notices.value("messages", json::object());
+    // Messages expired for a day go; the rest are the page's list.
+    if (messages.is_object())
+      for (auto& [mid, m] : messages.items())
+        if (!m.is_object() || m.value("expires", json(0)).get<double>() < static_cast<double>(t) - 86400000.0)
+          gone.push_back(mid);
+    if (messages.is_object() && messages.size() - gone.size() >= kMessagesKept)
+      return refuse(409, "보낸 메시지가 너무 많습니다: 지난 메시지를 지우세요");
+    id = newId();
+    msg = {{"text", *text}, {"time", t}, {"expires", t + static_cast<std::int64_t>(minutes) * 60000}};
+    if (!to.empty()) msg["to"] = to;
   }
-  if (messages.size() >= kMessagesKept) return refuse(409, "보낸 메시지가 너무 많습니다: 지난 메시지를 지우세요");
-  const std::string id = newId();
-  json msg = {{"text", *text}, {"time", t}, {"expires", t + static_cast<std::int64_t>(minutes) * 60000}};
-  if (!to.empty()) msg["to"] = to;
+  for (auto& old : gone) store_("DELETE", {"notices", course, "messages", old}, "");
   auto w = store_("PUT", {"notices", course, "messages", id}, msg.dump());
+  std::lock_guard lock(mutex_);
+  json& messages = courses_[course].notices["messages"];
+  if (!messages.is_object()) messages = json::object();
+  for (auto& old : gone) messages.erase(old);
   if (w.status != 200) return refuse(w.status, "메시지를 저장하지 못했습니다");
   messages[id] = msg;
   return answer(200, {{"id", id}, {"message", msg}});
@@ -269,13 +277,17 @@ Response EventDesk::sendMessage(const std::string& course, const json& body) {
 
 Response EventDesk::clearMessage(const std::string& course, const std::string& id) {
   if (!isValidDatabaseKey(id)) return refuse(400, "not a message id");
-  std::lock_guard lock(mutex_);
-  Course& c = load(course);
-  if (!c.loaded) return refuse(503, "the event's record cannot be read now");
-  if (!c.notices.contains("messages") || !c.notices["messages"].contains(id)) return refuse(404, "그런 메시지가 없습니다");
+  std::lock_guard writing(writing_);
+  {
+    std::lock_guard lock(mutex_);
+    Course& c = load(course);
+    if (!c.loaded) return refuse(503, "the event's record cannot be read now");
+    if (!c.notices.contains("messages") || !c.notices["messages"].contains(id)) return refuse(404, "그런 메시지가 없습니다");
+  }
   auto w = store_("DELETE", {"notices", course, "messages", id}, "");
   if (w.status != 200) return refuse(w.status, "메시지를 지우지 못했습니다");
-  c.notices["messages"].erase(id);
+  std::lock_guard lock(mutex_);
+  courses_[course].notices["messages"].erase(id);
   return answer(200, {{"cleared", id}});
 }
 
@@ -301,14 +313,18 @@ Response EventDesk::correct(const std::string& course, const json& body, const s
       return refuse(400, "점수 조정은 0이 아닌 정수, ±100000까지입니다");
     points = static_cast<double>(body["points"].get<long long>());
   }
+  std::lock_guard writing(writing_);
   auto node = store_("GET", {"teams", course, *team}, "");
   json teamNode = node.status == 200 ? parseBoundedJson(node.body).value_or(json()) : json();
   if (!teamNode.is_object()) return refuse(404, "그런 팀이 없습니다");
 
-  std::lock_guard lock(mutex_);
-  Course& c = load(course);
-  if (!c.loaded) return refuse(503, "the event's record cannot be read now");
-  json k = c.corrections.value(*team, json::object());
+  json k;
+  {
+    std::lock_guard lock(mutex_);
+    Course& c = load(course);
+    if (!c.loaded) return refuse(503, "the event's record cannot be read now");
+    k = c.corrections.value(*team, json::object());
+  }
   if (!k.is_object()) k = json::object();
   if (*kind == "adjust") k["adjust"] = k.value("adjust", json(0)).get<double>() + points;
   if (*kind == "disqualify") k["disqualified"] = true;
@@ -319,14 +335,23 @@ Response EventDesk::correct(const std::string& course, const json& body, const s
   }
   if (store_("PUT", {"corrections", course, *team}, k.dump()).status != 200)
     return refuse(500, "정정을 저장하지 못했습니다");
-  c.corrections[*team] = k;
+  json part;
+  {
+    // From here on the team's reports are refused or stamped by the correction.
+    std::lock_guard lock(mutex_);
+    Course& c = courses_[course];
+    c.corrections[*team] = k;
+    if (*kind == "reset") {
+      c.notices["resets"][*team] = k["reset"];
+      if (c.trails.erase(*team)) --trailTeams_;
+    } else {
+      part = operatorPart(c, *team);
+    }
+  }
   if (*kind == "reset") {
-    c.notices["resets"][*team] = k["reset"];
     store_("PUT", {"notices", course, "resets", *team}, k["reset"].dump());
     store_("DELETE", {"teams", course, *team}, "");
-    if (c.trails.erase(*team)) --trailTeams_;
   } else {
-    json part = operatorPart(c, *team);
     store_("PUT", {"teams", course, *team, "operator"}, part.dump());
   }
   json entry = {{"who", who}, {"time", now()}, {"what", *kind}, {"team", *team},
@@ -344,15 +369,21 @@ Response EventDesk::setEvent(const std::string& course, const json& body, const 
   auto whyChars = characters(why);
   if (!whyChars || *whyChars > kReasonChars || hasControl(why, false))
     return refuse(400, "사유는 " + std::to_string(kReasonChars) + "자까지, 한 줄로 적습니다");
-  std::lock_guard lock(mutex_);
-  Course& c = load(course);
-  if (!c.loaded) return refuse(503, "the event's record cannot be read now");
-  const std::string was = c.notices.value("event", json::object()).value("state", "");
-  if (was == *wanted) return refuse(409, "이미 그 상태입니다");
+  std::lock_guard writing(writing_);
+  {
+    std::lock_guard lock(mutex_);
+    Course& c = load(course);
+    if (!c.loaded) return refuse(503, "the event's record cannot be read now");
+    const std::string was = c.notices.value("event", json::object()).value("state", "");
+    if (was == *wanted) return refuse(409, "이미 그 상태입니다");
+  }
   json event = {{"state", *wanted}, {"time", now()}};
   if (store_("PUT", {"notices", course, "event"}, event.dump()).status != 200)
     return refuse(500, "행사 상태를 저장하지 못했습니다");
-  c.notices["event"] = event;
+  {
+    std::lock_guard lock(mutex_);
+    courses_[course].notices["event"] = event;
+  }
   const std::string what = *wanted == "running" ? "start" : *wanted == "paused" ? "pause" : "end";
   if (!audit(course, {{"who", who}, {"time", event["time"]}, {"what", what}, {"why", why}}))
     return refuse(500, "감사 기록을 저장하지 못했습니다");

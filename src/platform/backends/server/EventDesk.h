@@ -103,6 +103,10 @@ class EventDesk {
   Settings settings_;
   std::string linkSecret_;
   std::function<std::int64_t()> clock_;
+  // The operator's calls that write take writing_ for their whole call, one at a time,
+  // and mutex_ only around the copy in memory: never while a write waits for the disk,
+  // as the phones' reports take mutex_ on an event thread (admit, stamp).
+  std::mutex writing_;
   std::mutex mutex_;
   std::map<std::string, Course> courses_;
   std::size_t trailTeams_ = 0;

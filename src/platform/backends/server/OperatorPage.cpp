@@ -377,10 +377,8 @@ TeamWrites::Hooks OperatorPage::teamHooks() {
   return hooks;
 }
 
-CourseServer::Route OperatorPage::route() {
-  CourseServer::Route r;
-  r.matches = [](const std::string& method, const std::string& path) { return claims(method, path); };
-  r.handle = [this](const ServerRequest& req) {
+std::vector<CourseServer::Route> OperatorPage::routes() {
+  auto answer = [this](const ServerRequest& req) {
     Request q;
     q.method = req.method;
     q.path = req.path;
@@ -396,9 +394,22 @@ CourseServer::Route OperatorPage::route() {
     for (auto& [k, v] : a->headers) out.headers.emplace_back(k, v);
     return out;
   };
-  r.bodyLimit = kBodyLimit;
-  r.offThread = true;
-  return r;
+  // The phones' read of the messages comes from memory and never waits for a write, so
+  // it is answered where it arrives, not behind the operator's writes on the worker.
+  auto isNotices = [](const std::string& method, const std::string& path) {
+    return claims(method, path) && path.compare(0, 9, "/notices/") == 0;
+  };
+  CourseServer::Route notices;
+  notices.matches = isNotices;
+  notices.handle = answer;
+  CourseServer::Route page;
+  page.matches = [isNotices](const std::string& method, const std::string& path) {
+    return claims(method, path) && !isNotices(method, path);
+  };
+  page.handle = answer;
+  page.bodyLimit = kBodyLimit;
+  page.offThread = true;
+  return {std::move(notices), std::move(page)};
 }
 
 }  // namespace horror

@@ -15,9 +15,10 @@
 //   GET  /board/<key>/data.json?k=<link key> its data
 //
 // The phones' team reports are TeamWrites'; teamHooks() plugs EventDesk into them (a
-// report refused once the event has ended, the server's stamps added before it is stored). Reads and writes go to the course database
-// through `database`, carrying the token; the route runs off the event threads, as a
-// write waits there for the disk.
+// report refused once the event has ended, the server's stamps added before it is
+// stored). Reads and writes go to the course database through `database`, carrying
+// the token. The page's route runs off the event threads, as an operator's write waits
+// there for the disk; EventDesk never holds what the phones' reports need while it waits.
 // The token is never taken from an address, never put in one, never logged.
 #pragma once
 
@@ -28,6 +29,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/backends/server/CourseServer.h"
 #include "platform/backends/server/EventDesk.h"
@@ -77,8 +79,9 @@ class OperatorPage {
 
   explicit OperatorPage(Config config);
 
-  // The route that answers these paths in front of the database's own.
-  CourseServer::Route route();
+  // The routes that answer these paths in front of the database's own: the phones'
+  // read of the messages on the event thread, the rest on a worker.
+  std::vector<CourseServer::Route> routes();
   // The handling without sockets; nothing when the request is not one of these routes.
   std::optional<Response> handle(const Request& request);
   // EventDesk's part in the phones' team reports (TeamWrites): admit refuses a report

@@ -9,7 +9,7 @@ RestTransferResult performRestTransfer(const RestTransfer& t) {
   r.method = t.method;
   r.url = t.url;
   r.body = t.body;
-  if (t.body) r.headers = {"Content-Type", "application/json"};
+  if (t.body) r.headers = {"Content-Type", t.contentType};
   if (t.body && !t.writerSecret.empty()) r.headers.insert(r.headers.end(), {"X-Horror-Team-Secret", t.writerSecret});
   r.timeoutMs = static_cast<unsigned long>(t.totalTimeout.count());
   r.maxBodyBytes = t.maxAnswerBytes;
