@@ -26,7 +26,6 @@ void CameraArTracker::addTarget(const std::string& name, const cv::Mat& picture,
     cv::pyrDown(s.pyramid.back(), half);
     s.pyramid.push_back(half);
   }
-  cv::goodFeaturesToTrack(s.target.gray, s.templatePoints, 120, 0.01, 12);
   states_[name] = std::move(s);
 }
 
@@ -131,7 +130,7 @@ void CameraArTracker::unlock(State& s) {
 }
 
 void CameraArTracker::refine(const State& s, const cv::Mat& gray, cv::Mat& H) const {
-  if (s.templatePoints.size() < 8 || H.empty()) return;
+  if (H.empty()) return;
   std::vector<cv::Point2f> outline;
   cv::perspectiveTransform(s.target.corners, outline, H);
   cv::Rect box = (cv::boundingRect(outline) + cv::Size(16, 16)) - cv::Point(8, 8);
@@ -146,31 +145,45 @@ void CameraArTracker::refine(const State& s, const cv::Mat& gray, cv::Mat& H) co
   cv::Mat warped;
   cv::warpPerspective(s.pyramid[static_cast<size_t>(level)], warped, T, box.size(), cv::INTER_LINEAR,
                       cv::BORDER_REPLICATE);
-  // The printed picture is brighter and harder than the camera sees it: match the frame's
-  // mean and contrast, which the flow's differences assume alike.
   cv::Mat frameBox = gray(box);
-  cv::Scalar wm, ws, fm, fs;
-  cv::meanStdDev(warped, wm, ws);
-  cv::meanStdDev(frameBox, fm, fs);
-  double gain = ws[0] > 1 ? fs[0] / ws[0] : 1;
-  warped.convertTo(warped, CV_8U, gain, fm[0] - gain * wm[0]);
-  std::vector<cv::Point2f> from, to;
-  cv::perspectiveTransform(s.templatePoints, from, cv::Mat(toBox) * H);
-  std::vector<cv::Point2f> ref, at;
-  std::vector<unsigned char> status;
-  std::vector<float> err;
-  cv::calcOpticalFlowPyrLK(warped, frameBox, from, to, status, err, cv::Size(15, 15), 2,
-                           cv::TermCriteria(cv::TermCriteria::COUNT | cv::TermCriteria::EPS, 20, 0.01));
-  for (size_t i = 0; i < to.size(); ++i) {
-    if (!status[i] || from[i].x < 0 || from[i].y < 0 || from[i].x >= box.width || from[i].y >= box.height) continue;
-    ref.push_back(s.templatePoints[i]);
-    at.push_back(to[i] + cv::Point2f(static_cast<float>(box.x), static_cast<float>(box.y)));
+  // Every pixel of the tag, not its corners only: the outline a little inside, so that
+  // the background at its edge does not count.
+  cv::Mat mask = cv::Mat::zeros(box.size(), CV_8UC1);
+  std::vector<cv::Point> poly;
+  cv::Point2f centre = (outline[0] + outline[1] + outline[2] + outline[3]) * 0.25f, origin(float(box.x), float(box.y));
+  for (auto& c : outline) poly.emplace_back(centre + (c - centre) * 0.95f - origin);
+  cv::fillConvexPoly(mask, poly, cv::Scalar(255));
+  // The warp from the picture as placed to the frame. The correlation it maximises does
+  // not care for the print's brightness and contrast against the camera's.
+  const cv::TermCriteria until(cv::TermCriteria::COUNT | cv::TermCriteria::EPS, 10, 1e-4);
+  cv::Mat W = cv::Mat::eye(3, 3, CV_32F);
+  try {
+    cv::findTransformECC(warped, frameBox, W, cv::MOTION_HOMOGRAPHY, until, mask, 3);
+    // A thumb or a glare over the tag pulls the fit; the pixels that still disagree
+    // after it (normalised, smoothed) are left out and the fit is made again.
+    cv::Mat back, a, b;
+    cv::warpPerspective(frameBox, back, W, box.size(), cv::INTER_LINEAR | cv::WARP_INVERSE_MAP, cv::BORDER_REPLICATE);
+    warped.convertTo(a, CV_32F);
+    back.convertTo(b, CV_32F);
+    cv::Scalar am, as, bm, bs;
+    cv::meanStdDev(a, am, as, mask);
+    cv::meanStdDev(b, bm, bs, mask);
+    cv::Mat diff = cv::abs((a - am[0]) / std::max(1.0, as[0]) - (b - bm[0]) / std::max(1.0, bs[0]));
+    cv::GaussianBlur(diff, diff, cv::Size(0, 0), 2.0);
+    cv::Mat off = (diff > 0.8) & mask;
+    if (cv::countNonZero(off) > cv::countNonZero(mask) / 100) {
+      cv::dilate(off, off, cv::Mat(), cv::Point(-1, -1), 3);
+      mask.setTo(0, off);
+      cv::findTransformECC(warped, frameBox, W, cv::MOTION_HOMOGRAPHY, until, mask, 3);
+    }
+  } catch (const cv::Exception&) {
+    return;  // no convergence (a blurred or mostly hidden tag): the homography as it came
   }
-  if (ref.size() < 12) return;
-  std::vector<unsigned char> mask;
-  cv::Mat R = cv::findHomography(ref, at, cv::RANSAC, 1.5, mask, 500, 0.99);
-  if (R.empty() || cv::countNonZero(mask) * 2 < static_cast<int>(ref.size())) return;
-  H = R;
+  cv::Mat W64;
+  W.convertTo(W64, CV_64F);
+  cv::Mat R = cv::Mat(toBox).inv() * W64 * cv::Mat(toBox) * H;
+  if (std::abs(R.at<double>(2, 2)) < 1e-12) return;
+  H = R / R.at<double>(2, 2);
 }
 
 void CameraArTracker::lock(State& s, const Detection& d, const cv::Mat& gray) {
@@ -242,7 +255,9 @@ bool CameraArTracker::follow(State& s, const cv::Mat& gray, bool& degraded) {
     degraded = std::abs(now - before) > 0.2 * std::max(before, 1.0);
   }
   s.refPoints = std::move(keptRef);
-  s.points = std::move(kept);
+  // The points restart from where the refined fit puts them, so that the flow's own
+  // drift does not add up from frame to frame.
+  cv::perspectiveTransform(s.refPoints, s.points, H);
   s.corners = std::move(corners);
   return true;
 }

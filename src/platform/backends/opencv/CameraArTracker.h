@@ -100,15 +100,15 @@ class CameraArTracker : public ArTracker {
     std::vector<cv::Point2f> refPoints;  // picture pixels
     std::vector<cv::Point2f> points;     // last frame pixels
     std::vector<cv::Point2f> corners;
-    // For refine(): the picture halved and halved again, and its strong corners.
+    // For refine(): the picture halved and halved again.
     std::vector<cv::Mat> pyramid;
-    std::vector<cv::Point2f> templatePoints;  // picture pixels
   };
   // Pulls a homography (picture -> frame) onto the frame: the picture as the homography
-  // puts it is followed by optical flow onto the frame itself, at the picture's strong
-  // corners, and the homography is fitted again. Keypoint matches and frame-to-frame
-  // flow place a tag to a few pixels; this places it to a fraction of one. Leaves `H`
-  // as it was when too few corners agree.
+  // puts it is aligned with the frame inside the outline (ECC, a plane homography over
+  // every pixel of the tag, twice when part of it is hidden). Keypoint matches and
+  // frame-to-frame flow place a tag to a few pixels, and flow at a few corners of a sharp
+  // picture against a soft frame is pulled off by the blur; this places it to a fraction
+  // of one. Leaves `H` as it was when the alignment does not converge.
   void refine(const State& s, const cv::Mat& gray, cv::Mat& H) const;
   // Follows a locked target; `degraded` is set when the flow still holds but looks weak.
   bool follow(State& s, const cv::Mat& gray, bool& degraded);

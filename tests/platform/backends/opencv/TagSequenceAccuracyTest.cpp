@@ -110,9 +110,7 @@ TEST(TagSequenceAccuracy, TheFollowedOutlineStaysOnTheTag) {
   std::printf("object corner error px: median %.2f, p90 %.2f, p95 %.2f, max %.2f\n", pct(0.5), pct(0.9), pct(0.95), pct(1));
   EXPECT_GE(checked.tracked, sequences * 55) << "the tag must be tracked on nearly every frame";
   EXPECT_GE(checked.outlineShare(), 0.97);
-  // The goal is 95 % within 3 px; these sequences (blur, a thumb, tilts to 50°) reach
-  // about 72 % with the refined lock (18 % before it). This holds what is reached.
-  EXPECT_GE(checked.objectShare(), 0.70);
+  EXPECT_GE(checked.objectShare(), 0.95);
 }
 
 TEST(TagSequenceAccuracy, TheOutlineStaysOnThePrintedTagInAVideo) {
