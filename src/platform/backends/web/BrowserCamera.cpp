@@ -2,6 +2,7 @@
 
 #include <emscripten.h>
 
+#include "platform/components/ArTargetSystem.h"
 #include "platform/backends/web/BrowserQrReader.h"
 #include "platform/backends/web/BrowserTagTracker.h"
 
@@ -174,6 +175,9 @@ void installBrowserCamera(Engine& engine) {
   auto tracker = std::make_shared<BrowserTagTracker>(camera, engine);
   engine.provide<ArTracker>(tracker);
   engine.addSystem(tracker);
+  // Its found and lost reach the scene's image targets through this (natively the
+  // simulated tracker's install adds it, which the page does not have).
+  engine.addSystem(std::make_shared<ArTargetSystem>());
   auto reader = std::make_shared<BrowserQrReader>(camera, engine.log());
   engine.provide<QrReader>(reader);
   engine.addSystem(reader);
