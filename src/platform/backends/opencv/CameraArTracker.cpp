@@ -136,22 +136,34 @@ void CameraArTracker::refine(const State& s, const cv::Mat& gray, cv::Mat& H) co
   cv::Rect box = (cv::boundingRect(outline) + cv::Size(16, 16)) - cv::Point(8, 8);
   box &= cv::Rect(0, 0, gray.cols, gray.rows);
   if (box.width < 16 || box.height < 16) return;
-  // The picture's level nearest the tag's size in the frame, so that the warp does not alias.
-  double side = cv::norm(outline[1] - outline[0]) / s.target.gray.cols;
+  // Aligned at most ~160 px a side: a finer grid costs more than it places better.
+  const double reduce = std::min(1.0, 160.0 / std::max(1.0, cv::norm(outline[1] - outline[0])));
+  cv::Size size(std::max(8, cvRound(box.width * reduce)), std::max(8, cvRound(box.height * reduce)));
+  cv::Mat frameBox = gray(box);
+  if (size != box.size()) {
+    cv::Mat small;
+    cv::resize(frameBox, small, size, 0, 0, cv::INTER_AREA);
+    frameBox = small;
+  }
+  // Frame pixels to the box's, pixel centres as resize() places them.
+  const double fx = double(size.width) / box.width, fy = double(size.height) / box.height;
+  cv::Matx33d toBox(fx, 0, fx * (0.5 - box.x) - 0.5, 0, fy, fy * (0.5 - box.y) - 0.5, 0, 0, 1);
+  // The picture's level nearest the tag's size in the box, so that the warp does not alias.
+  double side = cv::norm(outline[1] - outline[0]) * fx / s.target.gray.cols;
   int level = side < 0.3 ? 2 : side < 0.6 ? 1 : 0;
   double up = std::pow(2.0, level);
-  cv::Matx33d toBox(1, 0, -box.x, 0, 1, -box.y, 0, 0, 1), fromLevel(up, 0, 0, 0, up, 0, 0, 0, 1);
+  cv::Matx33d fromLevel(up, 0, 0, 0, up, 0, 0, 0, 1);
   cv::Mat T = cv::Mat(toBox) * H * cv::Mat(fromLevel);
   cv::Mat warped;
-  cv::warpPerspective(s.pyramid[static_cast<size_t>(level)], warped, T, box.size(), cv::INTER_LINEAR,
-                      cv::BORDER_REPLICATE);
-  cv::Mat frameBox = gray(box);
+  cv::warpPerspective(s.pyramid[static_cast<size_t>(level)], warped, T, size, cv::INTER_LINEAR, cv::BORDER_REPLICATE);
   // Every pixel of the tag, not its corners only: the outline a little inside, so that
   // the background at its edge does not count.
-  cv::Mat mask = cv::Mat::zeros(box.size(), CV_8UC1);
+  cv::Mat mask = cv::Mat::zeros(size, CV_8UC1);
+  std::vector<cv::Point2f> inBox;
+  cv::perspectiveTransform(outline, inBox, cv::Mat(toBox));
   std::vector<cv::Point> poly;
-  cv::Point2f centre = (outline[0] + outline[1] + outline[2] + outline[3]) * 0.25f, origin(float(box.x), float(box.y));
-  for (auto& c : outline) poly.emplace_back(centre + (c - centre) * 0.95f - origin);
+  cv::Point2f centre = (inBox[0] + inBox[1] + inBox[2] + inBox[3]) * 0.25f;
+  for (auto& c : inBox) poly.emplace_back(centre + (c - centre) * 0.95f);
   cv::fillConvexPoly(mask, poly, cv::Scalar(255));
   // The warp from the picture as placed to the frame. The correlation it maximises does
   // not care for the print's brightness and contrast against the camera's.
@@ -162,7 +174,7 @@ void CameraArTracker::refine(const State& s, const cv::Mat& gray, cv::Mat& H) co
     // A thumb or a glare over the tag pulls the fit; the pixels that still disagree
     // after it (normalised, smoothed) are left out and the fit is made again.
     cv::Mat back, a, b;
-    cv::warpPerspective(frameBox, back, W, box.size(), cv::INTER_LINEAR | cv::WARP_INVERSE_MAP, cv::BORDER_REPLICATE);
+    cv::warpPerspective(frameBox, back, W, size, cv::INTER_LINEAR | cv::WARP_INVERSE_MAP, cv::BORDER_REPLICATE);
     warped.convertTo(a, CV_32F);
     back.convertTo(b, CV_32F);
     cv::Scalar am, as, bm, bs;
