@@ -249,10 +249,11 @@ std::vector<std::string> QrScanner::decode(const cv::Mat& frame) {
                                               static_cast<double>(gray.total()));
   bool refused = false;  // a step the time left could not pay for
   auto affords = [&](double ms) {
-    // Half as much again: a read's cost varies with what the picture holds.
-    const bool ok =
-        Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double, std::milli>(1.5 * ms)) <=
-        deadline;
+    // Half as much again and a millisecond: a read's cost varies with what the picture
+    // holds, and a zbar read of an enlargement now and then costs far beyond its kind.
+    const bool ok = Clock::now() + std::chrono::duration_cast<Clock::duration>(
+                                       std::chrono::duration<double, std::milli>(1.5 * ms + 1.0)) <=
+                    deadline;
     if (!ok) refused = true;
     return ok;
   };

@@ -48,16 +48,18 @@ cv::Mat picture(const cv::Mat& bits, int module) {
 }
 
 // `pic` (a code drawn with its quiet zone, `module` pixels a module) with its finder at
-// `corner` (0 top left, 1 top right, 2 bottom left) painted over, seen in a tilted view.
-cv::Mat coveredView(cv::Mat pic, int modules, int module, int corner, unsigned seed) {
-  const int q = kQrQuietModules * module, s = 9 * module;
-  const cv::Point at[] = {{q - module, q - module}, {q + (modules - 8) * module, q - module},
-                          {q - module, q + (modules - 8) * module}};
+// `corner` (0 top left, 1 top right, 2 bottom left) painted over (a square of `covered`
+// modules from the code's corner, its separator included), seen in a view tilted by `tilt`.
+cv::Mat coveredView(cv::Mat pic, int modules, int module, int corner, unsigned seed, double tilt = 12,
+                    int covered = 9) {
+  const int q = kQrQuietModules * module, s = covered * module;
+  const cv::Point at[] = {{q - module, q - module}, {q + (modules + 1 - covered) * module, q - module},
+                          {q - module, q + (modules + 1 - covered) * module}};
   cv::rectangle(pic, cv::Rect(at[corner], cv::Size(s, s)), cv::Scalar(60, 80, 120), cv::FILLED);
   SyntheticView view;
   SeededRandom rnd(seed);
   ViewConditions c;
-  c.scale = 0.85, c.tiltDeg = 12, c.rollDeg = 20, c.noiseSigma = 2;
+  c.scale = 0.85, c.tiltDeg = tilt, c.rollDeg = 20, c.noiseSigma = 2;
   cv::Mat gray;
   cv::cvtColor(view.render(pic, view.background(rnd), c, rnd).frame, gray, cv::COLOR_BGR2GRAY);
   return gray;
@@ -109,6 +111,24 @@ TEST(QrChain, RedrawsCodesOfLargerVersionsWithAFinderCovered) {
     const cv::Mat frame = coveredView(picture(bits, module), modules, module, k.corner, k.version);
     EXPECT_TRUE(qr.zxingOnly(frame).empty()) << "version " << k.version;
     EXPECT_EQ(qr.decode(frame), std::vector<std::string>{text}) << "version " << k.version;
+  }
+}
+
+TEST(QrChain, RedrawsATiltedCodeWhoseCoveredFinderTakesItsNeighboursWith) {
+  // Two finders place the far side of a small code poorly under perspective; a cover
+  // reaching past the finder into the data leaves error correction little to spare,
+  // so the grid has to sit on the modules.
+  QrScanner qr;
+  qr.setBudget(0);
+  struct Case {
+    double tilt;
+    int corner;
+    unsigned seed;
+  };
+  for (const Case& k : {Case{35, 0, 11}, Case{40, 1, 12}, Case{45, 2, 13}, Case{30, 2, 14}}) {
+    const cv::Mat frame = coveredView(makeQrPicture("Tag_04", 3, 10, 4), 21, 10, k.corner, k.seed, k.tilt, 11);
+    EXPECT_TRUE(qr.zxingOnly(frame).empty()) << "tilt " << k.tilt;
+    EXPECT_EQ(qr.decode(frame), std::vector<std::string>{"Tag_04"}) << "tilt " << k.tilt << ", corner " << k.corner;
   }
 }
 
