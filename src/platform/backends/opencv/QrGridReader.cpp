@@ -553,6 +553,12 @@ std::vector<std::string> QrGridReader::read(const cv::Mat& gray, const std::vect
       if (bits.empty()) break;
       if (auto texts = decode(drawCode(bits)); !texts.empty()) return texts;
     }
+    if (!refined.empty() && !outOfTime()) {
+      cv::Mat H = sharpenGrid(smooth, refined, *g.layout, {g.oa, g.ob}, outOfTime);
+      bits = toBits(sample(smooth, H, g.layout->modules(), {g.oa, g.ob}), *g.layout);
+      if (!bits.empty())
+        if (auto texts = decode(drawCode(bits)); !texts.empty()) return texts;
+    }
     if (outOfTime()) return {};
   }
   return {};
