@@ -101,8 +101,9 @@ TEST(TeamReports, AWholeRunWritesChangesAtMostOncePerTenSecondsAndRepeatsOnlyAtT
     a.erase("updated");
     b.erase("updated");
     if (writes[i]["updated"].get<std::int64_t>() - writes[i - 1]["updated"].get<std::int64_t>() <
-        static_cast<std::int64_t>(TeamReporter::kHeartbeat * 1000))
+        static_cast<std::int64_t>(TeamReporter::kHeartbeat * 1000)) {
       EXPECT_NE(a, b) << "write " << i << " repeats the one before, sooner than the heartbeat";
+    }
   }
   const json& last = writes.back();
   EXPECT_EQ(last["stage"], 5);

@@ -224,7 +224,10 @@ QrSample QrTestSet::code(Occlusion style, double lo, double hi) {
     QrSample s;
     s.kind = "code";
     s.text = payload();
-    cv::Mat bits = encode(s.text, rnd_.between(0, 3), rnd_.unit() < 0.5, s.level);
+    // One draw per declaration (see SeededRandom), in the order the set was first made in.
+    const bool zxingWriter = rnd_.unit() < 0.5;
+    const int wanted = rnd_.between(0, 3);
+    cv::Mat bits = encode(s.text, wanted, zxingWriter, s.level);
     if (bits.empty()) continue;
     s.modules = bits.cols;
     const double side = s.modules + 8;
@@ -272,8 +275,9 @@ QrSample QrTestSet::code(Occlusion style, double lo, double hi) {
       for (const cv::Mat& f : finders) s.finderCovered = s.finderCovered || share(mask, f) > 0.5;
       if (style == Occlusion::FinderBlob && !s.finderCovered) continue;
       for (const Blob& b : blobs) {
-        cv::Scalar colour(rnd_.range(20, 235), rnd_.range(20, 235), rnd_.range(20, 235));
-        cv::fillPoly(v.frame, std::vector<std::vector<cv::Point>>{outline(b, grow)}, colour, cv::LINE_AA);
+        const auto colour = rnd_.triple(20, 235);
+        cv::fillPoly(v.frame, std::vector<std::vector<cv::Point>>{outline(b, grow)},
+                     cv::Scalar(colour[0], colour[1], colour[2]), cv::LINE_AA);
       }
     }
     degrade(v.frame, s);
@@ -291,9 +295,13 @@ QrSample QrTestSet::empty(int kind) {
     if (kind == 1) {  // a printed page
       pic = cv::Mat(480, 400, CV_8UC3, cv::Scalar(245, 245, 245));
       const int lines = rnd_.between(4, 14);
-      for (int i = 0; i < lines; ++i)
-        cv::putText(pic, payload(), cv::Point(10, 30 + i * 32), rnd_.between(0, 4), rnd_.range(0.5, 1.1),
-                    cv::Scalar(20, 20, 20), rnd_.between(1, 2), cv::LINE_AA);
+      for (int i = 0; i < lines; ++i) {
+        const int thickness = rnd_.between(1, 2);
+        const double scale = rnd_.range(0.5, 1.1);
+        const int font = rnd_.between(0, 4);
+        cv::putText(pic, payload(), cv::Point(10, 30 + i * 32), font, scale, cv::Scalar(20, 20, 20), thickness,
+                    cv::LINE_AA);
+      }
     } else {  // random modules; a fake code also has the finders, timing and alignment of a real one
       const int version = rnd_.between(1, QrLayout::kMaxVersion);
       const QrLayout layout(version);

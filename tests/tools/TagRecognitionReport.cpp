@@ -284,8 +284,9 @@ int main(int argc, char** argv) {
       cv::Mat covered = qrs[t].clone();
       int cover = covered.cols * 12 / (qrSides[t] + 2 * kQrQuietModules);
       const cv::Point corners[] = {{0, 0}, {covered.cols - cover, 0}, {0, covered.rows - cover}};
-      cv::Scalar colour(rnd.range(40, 200), rnd.range(40, 200), rnd.range(40, 200));
-      cv::rectangle(covered, cv::Rect(corners[rnd.between(0, 2)], cv::Size(cover, cover)), colour, cv::FILLED);
+      const auto colour = rnd.triple(40, 200);  // before the corner: the order the set was first made in
+      cv::rectangle(covered, cv::Rect(corners[rnd.between(0, 2)], cv::Size(cover, cover)),
+                    cv::Scalar(colour[0], colour[1], colour[2]), cv::FILLED);
       RenderedView v = view.render(covered, view.background(rnd), c, rnd);
       readQr(v.frame, kFinderCovered, tagName(t));
       save(v.frame, "qr-finder-covered", tagName(t), c);

@@ -16,9 +16,11 @@ export const horrorBinary = process.env.HORROR_NATIVE_BIN || path.join(root, 'bu
 export const pageDir = process.env.HORROR_WEB_PAGE || path.join(root, 'build/web/apps/web/page');
 
 // `settings`: lines of a settings file for the server (its sample course takes image_base_url).
-export async function startServer({ horror = horrorBinary, page = pageDir, port = 0, settings } = {}) {
+// `tls`: { cert, key } files to serve HTTPS with.
+export async function startServer({ horror = horrorBinary, page = pageDir, port = 0, settings, tls } = {}) {
   const data = mkdtempSync(path.join(tmpdir(), 'horror-web-'));
   const args = ['serve', '--port', String(port), '--data', data, '--page', page];
+  if (tls) args.push('--tls-cert', tls.cert, '--tls-key', tls.key);
   if (settings) {
     writeFileSync(path.join(data, 'settings.txt'), settings);
     args.push('--settings', path.join(data, 'settings.txt'));
@@ -31,13 +33,13 @@ export async function startServer({ horror = horrorBinary, page = pageDir, port 
     const timer = setTimeout(() => reject(new Error('horror serve did not start: ' + err)), 15000);
     proc.stdout.on('data', (d) => {
       out += d;
-      const m = /^serving .* on http:\/\/127\.0\.0\.1:(\d+)\/.*$/m.exec(out);
+      const m = /^serving .* on https?:\/\/127\.0\.0\.1:(\d+)\/.*$/m.exec(out);
       if (m) { clearTimeout(timer); resolve(Number(m[1])); }
     });
     proc.on('exit', (code) => reject(new Error('horror serve left with ' + code + ': ' + err)));
   });
   return {
-    url: `http://127.0.0.1:${listening}/`,
+    url: `${tls ? 'https' : 'http'}://127.0.0.1:${listening}/`,
     data,  // the database folder: course-db.json and requests.log
     stop() { proc.kill('SIGTERM'); rmSync(data, { recursive: true, force: true }); },
   };
@@ -48,7 +50,8 @@ export async function startServer({ horror = horrorBinary, page = pageDir, port 
 // http://HOST:PORT/ (host 127.0.0.2 by default, a loopback alias). `captive(n)` answers
 // the next n database reads (GET *.json) with a Wi-Fi login page, as a captive portal
 // does, and counts them in `caught`; `served` counts the answers with a body (200) by path.
-export async function startForwarder(serve, host = '127.0.0.2') {
+// `acceptEncoding`: the header sent on in place of the browser's (a browser that takes less).
+export async function startForwarder(serve, host = '127.0.0.2', { acceptEncoding } = {}) {
   const target = new URL(serve.url);
   let captiveLeft = 0;
   const state = { caught: 0, served: {} };
@@ -62,7 +65,8 @@ export async function startForwarder(serve, host = '127.0.0.2') {
       return;
     }
     const up = http.request({ host: target.hostname, port: target.port, method: req.method, path: req.url,
-                              headers: { ...req.headers, host: target.host } }, (r) => {
+                              headers: { ...req.headers, host: target.host,
+                                         ...(acceptEncoding ? { 'accept-encoding': acceptEncoding } : {}) } }, (r) => {
       if (r.statusCode === 200) state.served[where] = (state.served[where] || 0) + 1;
       res.writeHead(r.statusCode, r.headers);
       r.pipe(res);
@@ -90,11 +94,12 @@ export function freePort() {
   });
 }
 
-export async function launchBrowser({ video } = {}) {
+// `args`: more of Chromium's switches.
+export async function launchBrowser({ video, args: extra = [] } = {}) {
   const profile = mkdtempSync(path.join(tmpdir(), 'horror-chromium-'));
   const args = ['--disable-gpu', '--no-first-run', '--disable-background-networking', '--disable-component-update',
                 '--disable-sync', `--user-data-dir=${profile}`, '--use-angle=swiftshader', '--enable-unsafe-swiftshader',
-                '--window-size=450,800'];
+                '--window-size=450,800', ...extra];
   if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');
   if (video) args.push('--use-fake-ui-for-media-stream', '--use-fake-device-for-media-stream',
                        `--use-file-for-fake-video-capture=${video}`);

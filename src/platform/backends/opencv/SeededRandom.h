@@ -1,8 +1,13 @@
 // A small random source whose sequence is the same with every standard library
 // (std's distributions are not), so that generated tags and test sets can be made
 // again bit for bit from their seed.
+// That holds only when the draws are taken in a fixed order: C++ leaves the order of a
+// call's arguments unspecified (gcc takes them last first, clang first first), so two
+// draws are never arguments of the same call or constructor; take them one per
+// declaration, or in a braced list, which is evaluated left to right.
 #pragma once
 
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <random>
@@ -17,6 +22,12 @@ class SeededRandom {
   double range(double lo, double hi) { return lo + (hi - lo) * unit(); }
   // Uniform integer in [lo, hi].
   int between(int lo, int hi) { return lo + static_cast<int>(unit() * (hi - lo + 1)); }
+  // Three draws in [lo, hi), the last one drawn first: a colour, in the order the
+  // committed tags and the test sets were first drawn in.
+  std::array<double, 3> triple(double lo, double hi) {
+    double third = range(lo, hi), second = range(lo, hi);
+    return {range(lo, hi), second, third};
+  }
   // Standard normal (Box-Muller).
   double normal() {
     double u = 1.0 - unit(), v = unit();

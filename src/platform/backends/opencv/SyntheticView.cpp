@@ -13,8 +13,9 @@ constexpr double kFocal = 600;  // pixels; a phone camera's field of view at 640
 
 cv::Mat SyntheticView::background(SeededRandom& rnd) const {
   cv::Mat bg(size_, CV_8UC3);
-  cv::Vec3d a(rnd.range(60, 200), rnd.range(60, 200), rnd.range(60, 200));
-  cv::Vec3d b(rnd.range(60, 200), rnd.range(60, 200), rnd.range(60, 200));
+  // One draw per declaration (see SeededRandom), in the order the test sets were made in.
+  const auto a0 = rnd.triple(60, 200), b0 = rnd.triple(60, 200);
+  const cv::Vec3d a(a0[0], a0[1], a0[2]), b(b0[0], b0[1], b0[2]);
   double angle = rnd.range(0, 2 * kPi);
   double dx = std::cos(angle), dy = std::sin(angle);
   for (int y = 0; y < size_.height; ++y) {
@@ -28,17 +29,21 @@ cv::Mat SyntheticView::background(SeededRandom& rnd) const {
   cv::Mat blobs = cv::Mat::zeros(size_, CV_8UC3);
   int n = rnd.between(3, 8);
   for (int i = 0; i < n; ++i) {
-    cv::Scalar col(rnd.range(30, 230), rnd.range(30, 230), rnd.range(30, 230));
-    cv::ellipse(bg, cv::Point(rnd.between(0, size_.width), rnd.between(0, size_.height)),
-                cv::Size(rnd.between(20, 160), rnd.between(20, 120)), rnd.range(0, 180), 0, 360, col, cv::FILLED,
-                cv::LINE_AA);
+    const auto rgb = rnd.triple(30, 230);
+    const double turn = rnd.range(0, 180);
+    const int height = rnd.between(20, 120), width = rnd.between(20, 160);
+    const int y = rnd.between(0, size_.height), x = rnd.between(0, size_.width);
+    cv::ellipse(bg, cv::Point(x, y), cv::Size(width, height), turn, 0, 360, cv::Scalar(rgb[0], rgb[1], rgb[2]),
+                cv::FILLED, cv::LINE_AA);
   }
   cv::GaussianBlur(bg, bg, cv::Size(0, 0), rnd.range(4, 12));
   int lines = rnd.between(0, 4);
   for (int i = 0; i < lines; ++i) {
-    cv::Scalar col(rnd.range(20, 235), rnd.range(20, 235), rnd.range(20, 235));
-    cv::line(bg, {rnd.between(0, size_.width), rnd.between(0, size_.height)},
-             {rnd.between(0, size_.width), rnd.between(0, size_.height)}, col, rnd.between(1, 6), cv::LINE_AA);
+    const auto rgb = rnd.triple(20, 235);
+    const int thickness = rnd.between(1, 6);
+    const cv::Point to{rnd.between(0, size_.width), rnd.between(0, size_.height)};
+    const cv::Point from{rnd.between(0, size_.width), rnd.between(0, size_.height)};
+    cv::line(bg, from, to, cv::Scalar(rgb[0], rgb[1], rgb[2]), thickness, cv::LINE_AA);
   }
   return bg;
 }
@@ -159,8 +164,8 @@ RenderedView SyntheticView::render(const cv::Mat& picture, const cv::Mat& bg, co
     cv::Point2f v[4];
     rr.points(v);
     std::vector<cv::Point> pts(v, v + 4);
-    cv::Scalar col(rnd.range(40, 200), rnd.range(40, 200), rnd.range(40, 200));
-    cv::fillPoly(frame, std::vector<std::vector<cv::Point>>{pts}, col, cv::LINE_AA);
+    const auto rgb = rnd.triple(40, 200);
+    cv::fillPoly(frame, std::vector<std::vector<cv::Point>>{pts}, cv::Scalar(rgb[0], rgb[1], rgb[2]), cv::LINE_AA);
   }
   view.frame = degrade(frame, c, rnd);
   return view;

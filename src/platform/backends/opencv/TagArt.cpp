@@ -45,8 +45,10 @@ void drawShape(cv::Mat& img, SeededRandom& rnd, int kind, cv::Point2f c, double 
       break;
     }
     case 1: {  // rotated rectangle
-      cv::RotatedRect rr(c, cv::Size2f(static_cast<float>(r * rnd.range(0.6, 2.0)), static_cast<float>(r * rnd.range(0.3, 1.2))),
-                         static_cast<float>(rnd.range(0, 180)));
+      // One draw per declaration (see SeededRandom), in the order the committed tags were drawn in.
+      const double angle = rnd.range(0, 180), height = rnd.range(0.3, 1.2), width = rnd.range(0.6, 2.0);
+      cv::RotatedRect rr(c, cv::Size2f(static_cast<float>(r * width), static_cast<float>(r * height)),
+                         static_cast<float>(angle));
       cv::Point2f v[4];
       rr.points(v);
       std::vector<cv::Point> pts(v, v + 4);
@@ -89,8 +91,11 @@ cv::Mat drawPicture(std::uint32_t seed, const Palette& pal, const int weights[5]
   };
   double s = size / 512.0;
   // A few large light patches break the ground into regions of their own.
-  for (int i = 0; i < 4; ++i)
-    drawShape(img, rnd, 1, {float(rnd.range(0, size)), float(rnd.range(0, size))}, rnd.range(90, 160) * s, pal.lights[1]);
+  for (int i = 0; i < 4; ++i) {
+    const double r = rnd.range(90, 160) * s;
+    const float x = float(rnd.range(0, size)), y = float(rnd.range(0, size));
+    drawShape(img, rnd, 1, {x, y}, r, pal.lights[1]);
+  }
   struct Layer {
     int count;
     double rmin, rmax;
@@ -98,7 +103,8 @@ cv::Mat drawPicture(std::uint32_t seed, const Palette& pal, const int weights[5]
   const Layer layers[] = {{14, 45, 95}, {40, 18, 40}, {60, 7, 16}};
   for (const auto& layer : layers) {
     for (int i = 0; i < layer.count; ++i) {
-      cv::Point2f c(float(rnd.range(16 * s, size - 16 * s)), float(rnd.range(16 * s, size - 16 * s)));
+      const float y = float(rnd.range(16 * s, size - 16 * s)), x = float(rnd.range(16 * s, size - 16 * s));
+      const cv::Point2f c(x, y);
       double r = rnd.range(layer.rmin, layer.rmax) * s;
       bool light = rnd.unit() < 0.3;
       const cv::Scalar& colour = light ? pal.lights[rnd.between(0, 1)] : pal.darks[rnd.between(0, 2)];

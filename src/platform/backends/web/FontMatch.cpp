@@ -1,15 +1,15 @@
-// FontSet::match in the web build: the page carries Debian's Nanum Gothic faces in its
-// file system (/fonts, packed by apps/web/CMakeLists.txt); any pattern asking for bold gets
-// the bold face, every other the regular one.
+// FontSet::match in the web build: the page carries one Nanum Gothic face in its file
+// system (/fonts, packed by apps/web/CMakeLists.txt), the answer to every pattern. Asked
+// for bold it is the same file, so FontSet emboldens it (SDL_ttf's bold style): a bold
+// face of its own would add about half a megabyte to the page's download.
 #include <filesystem>
 
 #include "platform/backends/sdl/FontSet.h"
 
 namespace horror {
 
-std::string FontSet::match(const std::string& pattern) {
-  const bool bold = pattern.find("weight=bold") != std::string::npos;
-  std::string file = bold ? "/fonts/NanumGothicBold.ttf" : "/fonts/NanumGothic.ttf";
+std::string FontSet::match(const std::string&) {
+  const std::string file = "/fonts/NanumGothic.ttf";
   std::error_code ec;
   return std::filesystem::exists(file, ec) ? file : std::string();
 }
