@@ -185,6 +185,8 @@ async function pictureShown(stage, slot, file) {
     return toPicture < 8 && toPicture * 3 < toBlank;
   } finally {
     await judge.close();
+    // The browser gives sensor readings to the page in front only.
+    await page.bringToFront();
   }
 }
 async function picturesShown(stage, slots) {
@@ -265,9 +267,9 @@ const missions = {
     await say('땅 위에서 커다란 눈');
     // One finger holds the eye shut; a second finger takes the key.
     const eye = await phone.press(232, 640);
+    await shot('course-03-03.Mugoonghwa.png');
     await phone.secondTap(488, 640);
     await line('열쇠가 얼음처럼');
-    await shot('course-03-03.Mugoonghwa.png');
     await phone.lift(eye);
     await next();
     await say('목말라');
@@ -287,7 +289,7 @@ const missions = {
   },
   async '03.Puzzle'(m) {
     // The phone upright, turned (deviceorientation's alpha: 270 faces the room's door).
-    const look = (alpha) => phone.orient(alpha, 90, 0);
+    const look = (alpha) => phone.orient(alpha, 90, 0, { reported: true });
     const desk = 315, chest = 135, door = 270;
     await look(door);
     await say('눈을 떠 보니');
@@ -302,20 +304,22 @@ const missions = {
     await say('칠판에 분필로');
     await say('휴대폰을 돌려');
     await look(desk);
-    must(await phone.tapUntil(614, 848, /^say: .*꺼져 있던 노트북이/, 60), 'the laptop on the desk, looked at by the gyroscope');
+    await phone.tap(614, 848);
+    must(await phone.logged(/^say: .*꺼져 있던 노트북이/, 60), 'the laptop on the desk, looked at by the gyroscope');
     await shot('course-04-03.Puzzle.png');
     await next();
     await menu(2, '민수');
     await say('화면 가득 사진');
     await say('사진 속 소녀가');
     await look(chest);
-    must(await phone.tapUntil(464, 829, /^chest03$/, 60), 'the chest behind, to the right');
+    // The chest behind, to the right, and 4 1 7 9 on the keypad it shows.
+    await phone.tap(464, 829);
     for (const [x, y] of [[220, 620], [220, 480], [220, 760], [500, 760]]) await phone.tap(x, y);
     await say('딸깍');
     await say('열쇠를 챙겼다');
     await look(door);
-    must(await phone.tapUntil(544, 708, /^say: .*열쇠가 돌아가고/, 60), 'the key in the lock of the door ahead');
-    await next();
+    await phone.tap(544, 708);
+    await say('열쇠가 돌아가고');
     await say('등 뒤에서');
     await claimAndAnswer(m);
     await say('정답이다');
@@ -341,9 +345,9 @@ const missions = {
     // One finger holds the plank aside; a second finger takes the talisman under it.
     const plank = await phone.press(360, 768);
     await phone.drag(plank, 616, 768, 8);
+    await shot('course-05-04.Final.png');
     await phone.secondTap(360, 768);
     must(await phone.logged(/^TALISMAN/), 'the talisman taken while the plank is held aside');
-    await shot('course-05-04.Final.png');
     await phone.lift(plank);
     await say('부적을 떼어 내자');
     await say('피아노 뚜껑 틈으로');
@@ -363,7 +367,9 @@ try {
   page = await browser.newPage();
   await page.setViewport({ width: 390, height: 844, deviceScaleFactor: 3, isMobile: true, hasTouch: true });
   const origin = site.url.replace(/\/$/, '');
-  await browser.defaultBrowserContext().overridePermissions(origin, ['geolocation', 'camera']);
+  // What the player allows when the browser asks: location, the camera, motion (the
+  // permissions given here are the only ones the page has).
+  await browser.defaultBrowserContext().overridePermissions(origin, ['geolocation', 'camera', 'accelerometer', 'gyroscope']);
   await page.setGeolocation({ ...here, accuracy: 5 });
   phone = await Phone.open(page);
   await toTitle(() => page.goto(site.url + '?seed=1&log=1'));

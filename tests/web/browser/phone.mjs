@@ -135,10 +135,18 @@ export class Phone {
     }
   }
 
-  // The phone's attitude, as deviceorientation's angles in degrees.
-  async orient(alpha, beta, gamma) {
+  // The phone's attitude, as deviceorientation's angles in degrees. With `reported`,
+  // until the page has had the new attitude's event (the browser sends one on a change)
+  // and drawn a frame after it.
+  async orient(alpha, beta, gamma, { reported = false } = {}) {
+    if (reported) await this.page.evaluate(() => {
+      window.horrorTestOriented = new Promise((r) => addEventListener('deviceorientation', r, { once: true }));
+    });
     await this.cdp.send('Emulation.setSensorOverrideReadings',
                         { type: 'relative-orientation', reading: { quaternion: orientationQuaternion(alpha, beta, gamma) } });
+    if (!reported) return;
+    await this.page.waitForFunction(() => window.horrorTestOriented.then(() => true), { timeout: 30000 });
+    await this.frame();
   }
   // The accelerometer, gravity included, as the game reads it: in g along the phone's
   // axes, lying flat (0, 0, -1), upright (0, -1, 0), on its right edge (1, 0, 0), or a
