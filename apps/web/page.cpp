@@ -25,6 +25,7 @@
 #include "platform/backends/sdl/SdlWindow.h"
 #include "platform/backends/web/BrowserCamera.h"
 #include "platform/backends/web/BrowserSensors.h"
+#include "platform/backends/web/FetchTransfer.h"
 #include "platform/script/Script.h"
 
 using namespace horror;
@@ -206,6 +207,8 @@ EMSCRIPTEN_KEEPALIVE void horror_page_hidden() {
   page.host->engine().store().flush();
   syncIfChanged();
 }
+// The page is taking a new build (shell.html): no request leaves it until it loads again.
+EMSCRIPTEN_KEEPALIVE void horror_end_requests() { endRequests(); }
 }
 
 int main() {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <complex>
+#include <functional>
 #include <initializer_list>
 #include <opencv2/calib3d.hpp>
 #include <opencv2/imgproc.hpp>
@@ -144,6 +145,43 @@ cv::Mat drawCode(const cv::Mat& bits, int pixels = kPixelsPerModule) {
   return big;
 }
 
+// The least-squares homography taking `from` to `to` (at least four points, no three
+// in line), empty when they do not fix one. A direct linear solve with both sides moved
+// to their centroid and scaled to about one: findHomography's refinement costs ten
+// times as much, and every guess of a grid needs one.
+cv::Mat fitHomography(const std::vector<cv::Point2f>& from, const std::vector<cv::Point2f>& to) {
+  auto normaliser = [](const std::vector<cv::Point2f>& pts) {
+    cv::Point2d c;
+    for (const auto& p : pts) c += cv::Point2d(p);
+    c /= static_cast<double>(pts.size());
+    double spread = 0;
+    for (const auto& p : pts) spread += cv::norm(cv::Point2d(p) - c);
+    const double k = spread > 0 ? static_cast<double>(pts.size()) / spread : 1;
+    return cv::Matx33d(k, 0, -k * c.x, 0, k, -k * c.y, 0, 0, 1);
+  };
+  if (from.size() < 4 || from.size() != to.size()) return {};
+  const cv::Matx33d A = normaliser(from), B = normaliser(to);
+  cv::Mat M(static_cast<int>(2 * from.size()), 8, CV_64F), r(M.rows, 1, CV_64F);
+  for (size_t i = 0; i < from.size(); ++i) {
+    const cv::Vec3d p = A * cv::Vec3d(from[i].x, from[i].y, 1), q = B * cv::Vec3d(to[i].x, to[i].y, 1);
+    const double rows[2][9] = {{p[0], p[1], 1, 0, 0, 0, -q[0] * p[0], -q[0] * p[1], q[0]},
+                               {0, 0, 0, p[0], p[1], 1, -q[1] * p[0], -q[1] * p[1], q[1]}};
+    for (int k = 0; k < 2; ++k) {
+      double* m = M.ptr<double>(static_cast<int>(2 * i) + k);
+      std::copy(rows[k], rows[k] + 8, m);
+      r.at<double>(static_cast<int>(2 * i) + k) = rows[k][8];
+    }
+  }
+  cv::Mat h;
+  if (!cv::solve(M, r, h, cv::DECOMP_SVD) || !cv::checkRange(h)) return {};
+  const cv::Matx33d Hn(h.at<double>(0), h.at<double>(1), h.at<double>(2), h.at<double>(3), h.at<double>(4),
+                       h.at<double>(5), h.at<double>(6), h.at<double>(7), 1);
+  cv::Matx33d H = B.inv() * Hn * A;
+  if (std::abs(H(2, 2)) < 1e-12) return {};
+  H *= 1.0 / H(2, 2);
+  return cv::Mat(H, true);
+}
+
 // Modules -> frame for finders in roles of a code of `n` modules (two or three, the
 // first two not on one corner): a similarity from the first two centres puts every
 // module corner roughly in place, each finder's detected corners are paired with the
@@ -176,7 +214,7 @@ cv::Mat gridFromFinders(const std::vector<Placed>& placed, int n, std::vector<cv
       framePts.push_back(f->corners[static_cast<size_t>((k + best) % 4)]);
     }
   }
-  return cv::findHomography(modulePts, framePts, 0);
+  return fitHomography(modulePts, framePts);
 }
 
 // Two finders place the far side of a code poorly under perspective. The alignment
@@ -239,7 +277,7 @@ cv::Mat withAlignment(const cv::Mat& img, const cv::Mat& H, const QrLayout& layo
     modulePts.emplace_back(outline[i]);
     framePts.emplace_back(placedAt[i]);
   }
-  cv::Mat refit = cv::findHomography(modulePts, framePts, 0);
+  cv::Mat refit = fitHomography(modulePts, framePts);
   return refit.empty() ? H : refit;
 }
 
@@ -248,6 +286,74 @@ double modulePixels(const cv::Mat& H, int n) {
   std::vector<cv::Point2d> in = {{n / 2.0, n / 2.0}, {n / 2.0 + 1, n / 2.0}, {n / 2.0, n / 2.0 + 1}}, out;
   cv::perspectiveTransform(in, out, H);
   return std::sqrt(cv::norm(out[1] - out[0]) * cv::norm(out[2] - out[0]));
+}
+
+// How crisply the frame shows modules at the centres the grid `H` puts them: the mean
+// distance of each centre's grey from the cut between black and white (a centre on a
+// module's edge reads mid grey), as a share of half the contrast, with the agreement
+// of the fixed modules on top (which tells a grid a whole module off from the right one).
+double crispness(const cv::Mat& img, const cv::Mat& H, const QrLayout& layout, std::initializer_list<cv::Point2d> origins,
+                 double cut, double half) {
+  const int n = layout.modules();
+  Sampled s = sample(img, H, n, origins);
+  s.cut = cut;
+  double sum = 0;
+  for (int y = 0; y < n; ++y)
+    for (int x = 0; x < n; ++x) {
+      const double v = s.grey.at<double>(y, x);
+      if (v >= 0) sum += std::min(std::abs(v - cut), half) / half;  // outside the frame: nothing
+    }
+  return sum / (n * n) + agreement(s, layout);
+}
+
+// Two finders leave the far side of the grid to extrapolation, and a small error in
+// their corners tilts it by modules. This moves the code's four corners in the frame,
+// one at a time by a module, half a module and a quarter, as long as the modules
+// grow crisper (crispness). Answers the grid found, `H` itself when nothing helped;
+// stops early when `spent()`.
+cv::Mat sharpenGrid(const cv::Mat& img, const cv::Mat& H, const QrLayout& layout, std::initializer_list<cv::Point2d> origins,
+                    const std::function<bool()>& spent) {
+  const int n = layout.modules();
+  Sampled first = sample(img, H, n, origins);
+  if (!first.contrast) return H;
+  double black = first.cut, white = first.cut;  // the finders' levels, from the cut and the spread
+  {
+    const cv::Mat g = first.grey;
+    double lo = 0, hi = 0;
+    int nl = 0, nh = 0;
+    for (cv::Point2d o : origins)
+      for (int y = 0; y < 7; ++y)
+        for (int x = 0; x < 7; ++x) {
+          const double v = g.at<double>(static_cast<int>(o.y) + y, static_cast<int>(o.x) + x);
+          if (v < 0) continue;
+          (finderDark(x, y) ? lo : hi) += v, ++(finderDark(x, y) ? nl : nh);
+        }
+    if (nl && nh) black = lo / nl, white = hi / nh;
+  }
+  const double half = std::max(10.0, (white - black) / 2);
+  const std::vector<cv::Point2f> square = {{0, 0}, {float(n), 0}, {float(n), float(n)}, {0, float(n)}};
+  std::vector<cv::Point2f> corners;
+  cv::perspectiveTransform(square, corners, cv::Mat(H));
+  auto gridOf = [&](const std::vector<cv::Point2f>& c) { return cv::getPerspectiveTransform(square, c); };
+  double best = crispness(img, H, layout, origins, first.cut, half);
+  const double module = modulePixels(H, n);
+  const cv::Point2f moves[] = {{1, 0}, {-1, 0}, {0, 1}, {0, -1}};
+  for (double step : {1.0, 0.5, 0.25}) {
+    const float d = static_cast<float>(step * module);
+    for (int sweep = 0; sweep < 6; ++sweep) {
+      bool better = false;
+      for (size_t k = 0; k < 4; ++k)
+        for (cv::Point2f m : moves) {
+          if (spent()) return gridOf(corners);
+          std::vector<cv::Point2f> c = corners;
+          c[k] += m * d;
+          const double score = crispness(img, gridOf(c), layout, origins, first.cut, half);
+          if (score > best + 1e-4) best = score, corners = c, better = true;
+        }
+      if (!better) break;
+    }
+  }
+  return gridOf(corners);
 }
 
 // The grid from two finders is extrapolated across the code; this pulls it onto the
@@ -417,12 +523,27 @@ std::vector<std::string> QrGridReader::read(const cv::Mat& gray, const std::vect
     g.H = H, g.bits = bits;
     if (auto texts = decode(drawCode(g.bits)); !texts.empty()) return texts;
   }
-  // Then the best guesses matched against the frame, coarse before fine; each round
-  // matches the drawing the round before read. A guess the frame hardly agrees with
-  // is noise (a texture with finder-like squares), not a code placed a little off.
+  // Then the best guesses sharpened (their corners moved until the modules are crisp),
+  // and matched against the frame, coarse before fine; each round matches the drawing
+  // the round before read. A guess the frame hardly agrees with is noise (a texture
+  // with finder-like squares), not a code placed a little off.
   constexpr double kWorthMatching = 0.55;
+  // A grid placed a module off agrees poorly with the fixed modules, so the first few
+  // guesses are sharpened whatever their score, and scored again.
+  constexpr size_t kAlwaysSharpened = 3;
+  for (size_t rank = 0; rank < guesses.size(); ++rank) {
+    Guess& g = guesses[rank];
+    if (g.score < kWorthMatching && rank >= kAlwaysSharpened) break;
+    if (outOfTime()) return {};
+    cv::Mat H = sharpenGrid(smooth, g.H, *g.layout, {g.oa, g.ob}, outOfTime);
+    Sampled s = sample(smooth, H, g.layout->modules(), {g.oa, g.ob});
+    cv::Mat bits = toBits(s, *g.layout);
+    if (bits.empty()) continue;
+    g.H = H, g.bits = bits, g.score = std::max(g.score, agreement(s, *g.layout));
+    if (auto texts = decode(drawCode(g.bits)); !texts.empty()) return texts;
+  }
   for (const Guess& g : guesses) {
-    if (g.score < kWorthMatching) break;
+    if (g.score < kWorthMatching) continue;
     cv::Mat refined = g.H, bits = g.bits;
     for (auto [pixels, iterations] : {std::pair{2, 15}, std::pair{4, 10}}) {
       refined = alignToFrame(smooth, refined, bits, pixels, iterations, deadline, alignCost_);
@@ -431,6 +552,12 @@ std::vector<std::string> QrGridReader::read(const cv::Mat& gray, const std::vect
       bits = toBits(s, *g.layout);
       if (bits.empty()) break;
       if (auto texts = decode(drawCode(bits)); !texts.empty()) return texts;
+    }
+    if (!refined.empty() && !outOfTime()) {
+      cv::Mat H = sharpenGrid(smooth, refined, *g.layout, {g.oa, g.ob}, outOfTime);
+      bits = toBits(sample(smooth, H, g.layout->modules(), {g.oa, g.ob}), *g.layout);
+      if (!bits.empty())
+        if (auto texts = decode(drawCode(bits)); !texts.empty()) return texts;
     }
     if (outOfTime()) return {};
   }

@@ -12,8 +12,10 @@
 // The matching (ECC alignment) is the costly step, so it runs under a deadline: the
 // guesses are ranked first by how well the frame agrees with the modules every code
 // has in place (timing lines, alignment patterns, format and version information), the
-// best are matched at two pixels a module before four, and no match starts that the
-// time left cannot pay for.
+// best are sharpened first (the code's corners moved while the module centres read
+// crisper: cheap, and it straightens the far side two finders leave to extrapolation),
+// then matched at two pixels a module before four, and no match starts that the time
+// left cannot pay for.
 #pragma once
 
 #include <array>

@@ -247,29 +247,47 @@ std::vector<std::string> QrScanner::decode(const cv::Mat& frame) {
   impl_->zxingCost.perPixel =
       std::max(impl_->zxingCost.perPixel, std::chrono::duration<double, std::milli>(Clock::now() - first).count() /
                                               static_cast<double>(gray.total()));
+  bool refused = false;  // a step the time left could not pay for
   auto affords = [&](double ms) {
-    // Half as much again: a read's cost varies with what the picture holds.
-    const bool ok =
-        Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double, std::milli>(1.5 * ms)) <=
-        deadline;
-    if (!ok) ranOut_ = true;
+    // Half as much again and a millisecond: a read's cost varies with what the picture
+    // holds, and a zbar read of an enlargement now and then costs far beyond its kind.
+    const bool ok = Clock::now() + std::chrono::duration_cast<Clock::duration>(
+                                       std::chrono::duration<double, std::milli>(1.5 * ms + 1.0)) <=
+                    deadline;
+    if (!ok) refused = true;
     return ok;
   };
   // No finder square, no code that a second look could read: an empty frame stops here.
   auto finders = impl_->grid.finders(gray);
   if (finders.empty() || spent()) return {};
+  // Enlarging helps small soft modules with their three finders in view (or fewer
+  // where blur hides the others); a code of large modules that zxing-cpp missed, or
+  // one with a finder covered, is for the redraw below. Where fewer than three finders
+  // show, the redraw (a covered finder) comes before the enlargement (a finder lost to
+  // blur) with half the time left, as either may be the cause.
+  std::vector<Neighbourhood> later;
+  auto enlarge = [&](const Neighbourhood& region) {
+    return readEnlarged(gray(region.box), region.module, impl_->scanner, impl_->zxingCost, impl_->zbarCost, affords);
+  };
   for (const auto& region : neighbourhoods(finders, gray.size())) {
-    // Enlarging helps small soft modules with their three finders in view (or fewer
-    // where blur hides the others); a code of large modules that zxing-cpp missed, or
-    // one with a finder covered, is for the redraw below.
     if (region.module > kEnlargeBelow || (region.finders < 3 && region.module > kEnlargeAlways)) continue;
-    out = readEnlarged(gray(region.box), region.module, impl_->scanner, impl_->zxingCost, impl_->zbarCost, affords);
+    if (region.finders < 3) {
+      later.push_back(region);
+      continue;
+    }
+    out = enlarge(region);
     if (!out.empty() || spent()) return out;
   }
   // A covered finder square hides the code from both readers; redraw it from the other two.
+  const auto redrawBy = later.empty() ? deadline : Clock::now() + (deadline - Clock::now()) / 2;
   bool stopped = false;
-  out = impl_->grid.read(gray, finders, &QrScanner::readDrawn, deadline, &stopped);
-  if (out.empty() && (stopped || spent())) ranOut_ = true;
+  out = impl_->grid.read(gray, finders, &QrScanner::readDrawn, redrawBy, &stopped);
+  if (!out.empty()) return out;
+  for (const auto& region : later) {
+    out = enlarge(region);
+    if (!out.empty() || spent()) return out;
+  }
+  if (spent() || refused || (later.empty() && stopped)) ranOut_ = true;
   return out;
 }
 

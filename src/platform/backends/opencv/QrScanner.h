@@ -4,7 +4,8 @@
 // first pass and the finder search): each group of finders' neighbourhood enlarged to
 // about eight pixels a module and sharpened, read by zxing-cpp with two binarisers and
 // by zbar (small, soft codes), then the code redrawn from two finder squares when the
-// third is covered (QrGridReader).
+// third is covered (QrGridReader; first, with half the time left, where fewer than three
+// finders show).
 //
 // Those second looks can take tens of milliseconds on a frame with an unreadable
 // code, too long for the frame of a live camera. Every frame therefore has a time

@@ -3,18 +3,28 @@
 #include <emscripten.h>
 #include <emscripten/fetch.h>
 
+#include <atomic>
 #include <cstring>
 
 namespace horror {
 
 namespace {
 EM_JS(int, environmentHasNetwork, (), { return typeof XMLHttpRequest !== 'undefined' ? 1 : 0; });
+
+// Set on the page's main thread, read by the threads that make the requests.
+std::atomic<bool> requestsEnded{false};
 }  // namespace
+
+void endRequests() { requestsEnded = true; }
 
 FetchAnswer fetchBlocking(const FetchRequest& r) {
   FetchAnswer a;
   if (!environmentHasNetwork()) {
     a.error = "no network in this environment";
+    return a;
+  }
+  if (requestsEnded) {
+    a.error = "not sent: the page is loading its new build";
     return a;
   }
   emscripten_fetch_attr_t attr;

@@ -32,4 +32,11 @@ struct FetchAnswer {
 // Not on the main thread: the browser lets only workers wait for an answer.
 FetchAnswer fetchBlocking(const FetchRequest& request);
 
+// The page hands over to a new build and loads again: from here on every request fails
+// at once, as one that got no answer (writes stay queued in the store for the next
+// load). Each request would be a fetch event for the old build's service worker, and
+// the browser switches to the waiting one only once the old one has stood idle; a page
+// that keeps polling keeps it busy, and the switch never comes.
+void endRequests();
+
 }  // namespace horror

@@ -48,16 +48,19 @@ cv::Mat picture(const cv::Mat& bits, int module) {
 }
 
 // `pic` (a code drawn with its quiet zone, `module` pixels a module) with its finder at
-// `corner` (0 top left, 1 top right, 2 bottom left) painted over, seen in a tilted view.
-cv::Mat coveredView(cv::Mat pic, int modules, int module, int corner, unsigned seed) {
-  const int q = kQrQuietModules * module, s = 9 * module;
-  const cv::Point at[] = {{q - module, q - module}, {q + (modules - 8) * module, q - module},
-                          {q - module, q + (modules - 8) * module}};
+// `corner` (0 top left, 1 top right, 2 bottom left) painted over (a square of `covered`
+// modules from the code's corner, its separator included), seen in a view tilted by
+// `tilt`, blurred by `blur`, `scale` of the frame's height.
+cv::Mat coveredView(cv::Mat pic, int modules, int module, int corner, unsigned seed, double tilt = 12,
+                    int covered = 9, double blur = 0, double scale = 0.85) {
+  const int q = kQrQuietModules * module, s = covered * module;
+  const cv::Point at[] = {{q - module, q - module}, {q + (modules + 1 - covered) * module, q - module},
+                          {q - module, q + (modules + 1 - covered) * module}};
   cv::rectangle(pic, cv::Rect(at[corner], cv::Size(s, s)), cv::Scalar(60, 80, 120), cv::FILLED);
   SyntheticView view;
   SeededRandom rnd(seed);
   ViewConditions c;
-  c.scale = 0.85, c.tiltDeg = 12, c.rollDeg = 20, c.noiseSigma = 2;
+  c.scale = scale, c.tiltDeg = tilt, c.rollDeg = 20, c.noiseSigma = 2, c.blurSigma = blur;
   cv::Mat gray;
   cv::cvtColor(view.render(pic, view.background(rnd), c, rnd).frame, gray, cv::COLOR_BGR2GRAY);
   return gray;
@@ -109,6 +112,28 @@ TEST(QrChain, RedrawsCodesOfLargerVersionsWithAFinderCovered) {
     const cv::Mat frame = coveredView(picture(bits, module), modules, module, k.corner, k.version);
     EXPECT_TRUE(qr.zxingOnly(frame).empty()) << "version " << k.version;
     EXPECT_EQ(qr.decode(frame), std::vector<std::string>{text}) << "version " << k.version;
+  }
+}
+
+TEST(QrChain, RedrawsASoftTiltedCodeWhoseCoveredFinderTakesItsNeighboursWith) {
+  // Two finders place the far side of a small code poorly under perspective, and a
+  // cover reaching past the finder into the data leaves error correction little to
+  // spare: the grid has to sit on the modules, which blur makes hard to match.
+  QrScanner qr;
+  qr.setBudget(0);
+  struct Case {
+    double tilt;
+    int covered;  // modules from the code's corner
+    double blur, scale;
+    int corner;
+  };
+  for (const Case& k : {Case{25, 11, 1.0, 0.45, 1}, Case{25, 11, 1.8, 0.3, 1}, Case{40, 10, 1.0, 0.3, 1},
+                        Case{40, 10, 1.8, 0.3, 2}, Case{40, 11, 1.8, 0.45, 1}}) {
+    const cv::Mat frame =
+        coveredView(makeQrPicture("Tag_04", 3, 10, 4), 21, 10, k.corner, 31, k.tilt, k.covered, k.blur, k.scale);
+    EXPECT_TRUE(qr.zxingOnly(frame).empty()) << "tilt " << k.tilt;
+    EXPECT_EQ(qr.decode(frame), std::vector<std::string>{"Tag_04"})
+        << "tilt " << k.tilt << ", " << k.covered << " modules covered, blur " << k.blur << ", scale " << k.scale;
   }
 }
 
