@@ -273,9 +273,8 @@ const missions = {
     await phone.lift(eye);
     await next();
     await say('목말라');
-    // One hard shake pours the bottle: 4 g (the scene wants 3; the browser rounds the
-    // readings to 0.1 m/s², which can bring exactly 3 g just under it).
-    await phone.accelerate(0, 0, -4);
+    // One hard shake pours the bottle (3 g; the scene takes 2 g and more).
+    await phone.accelerate(0, 0, -3);
     await line('거품이 넘쳐');
     await phone.lie('flat');
     await next();
