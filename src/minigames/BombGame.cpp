@@ -69,6 +69,8 @@ Routine BombGame::Question() {
   if (showText) {
     int index = questionCount >= 0 && questionCount < static_cast<int>(answers.size()) ? answers[questionCount] : -1;
     showText->text = index >= 0 && index < static_cast<int>(answerString.size()) ? answerString[index] : std::string();
+    // The debug log follows what the players read, as it follows the story's lines.
+    engine().log().write("BombGame: calls " + showText->text);
     int drawable = std::min<int>(kDrawnColours, static_cast<int>(colors.size()));
     if (drawable > 0) {
       lastColour_ = engine().random().range(0, drawable);

@@ -62,6 +62,9 @@ TEST_F(BombGameTest, SixRightAnswersClearTheGameAndDriveTheStoryBlocks) {
   for (int i = 1; i <= 5; ++i) EXPECT_TRUE(lamp(i)) << i;
   EXPECT_FALSE(lamp(0));  // never driven by the game
   EXPECT_FLOAT_EQ(on<Slider>("Canvas/Bar").value, 1.0f);
+  // The log names each word as it is called (what a player reads), once, in order.
+  for (int i = 0; i < 6; ++i)
+    EXPECT_EQ(logCount("BombGame: calls " + game().answerString[game().answers[i]]), 1) << i;
 }
 
 TEST_F(BombGameTest, AWrongAnswerFailsAndResetsTheRunButNotTheOrderOrMarks) {

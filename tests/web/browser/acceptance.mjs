@@ -6,11 +6,10 @@
 // and a reload resuming the run. Captures go to docs/screens/web/ (HORROR_WEB_SHOTS for
 // another folder).
 //   node tests/web/browser/acceptance.mjs      (after scripts/test-web.sh and the native build)
-import { execFileSync } from 'node:child_process';
-import { mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { mkdirSync, mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
-import { horrorBinary, launchBrowser, root, startForwarder, startServer } from './launch.mjs';
+import { launchBrowser, makeQrFilm, root, startForwarder, startServer } from './launch.mjs';
 
 const shots = process.env.HORROR_WEB_SHOTS || path.join(root, 'docs/screens/web');
 mkdirSync(shots, { recursive: true });
@@ -30,55 +29,12 @@ const shot = (page, name) => page.screenshot({ path: path.join(shots, name) });
 const waitScene = (page, test, ms) =>
   page.waitForFunction(`(${test})(Module.horrorSceneName || '')`, { timeout: ms }).then(() => page.evaluate('Module.horrorSceneName'), () => null);
 
-// The camera's film: the printed QR pages of the five tags (`horror tags print --qr`),
-// each held before the camera for a second in turn (Tag_05 first), as a team sweeps
-// the phone over the tags on a table. Chromium decodes the pages; the frames are written as y4m.
-async function makeCameraFilm(work) {
-  const pages = path.join(work, 'pages');
-  execFileSync(horrorBinary, ['tags', 'print', '--qr', '--out', pages], { stdio: 'ignore' });
-  const browser = await launchBrowser();
-  try {
-    const page = await browser.newPage();
-    const width = 640, height = 480, fps = 5;
-    const frames = [];
-    for (let i = 5; i >= 1; --i) {
-      const png = readFileSync(path.join(pages, `QR_Tag_0${i}.png`)).toString('base64');
-      const grey = await page.evaluate(async (src, w, h) => {
-        const img = new Image();
-        img.src = src;
-        await img.decode();
-        const c = document.createElement('canvas');
-        c.width = w; c.height = h;
-        const g = c.getContext('2d');
-        g.fillStyle = '#6b6258';  // the table round the page
-        g.fillRect(0, 0, w, h);
-        // The page's upper half (where the code is printed) fills the picture's height.
-        const s = (h * 0.95) / (img.height * 0.55);
-        const dw = img.width * s;
-        g.drawImage(img, 0, 0, img.width, img.height * 0.55, (w - dw) / 2, h * 0.025, dw, h * 0.95);
-        const px = g.getImageData(0, 0, w, h).data;
-        const out = new Array(w * h);
-        for (let k = 0; k < w * h; ++k) out[k] = Math.round(px[4 * k] * 0.299 + px[4 * k + 1] * 0.587 + px[4 * k + 2] * 0.114);
-        return out;
-      }, 'data:image/png;base64,' + png, width, height);
-      const y = Buffer.from(grey);
-      const chroma = Buffer.alloc(width * height / 2, 128);
-      for (let f = 0; f < fps; ++f) frames.push(Buffer.from('FRAME\n'), y, chroma);
-    }
-    const film = path.join(work, 'tags.y4m');
-    writeFileSync(film, Buffer.concat([Buffer.from(`YUV4MPEG2 W${width} H${height} F${fps}:1 Ip A1:1 C420jpeg\n`), ...frames]));
-    return film;
-  } finally {
-    await browser.close();
-  }
-}
-
 const work = mkdtempSync(path.join(tmpdir(), 'horror-web-acceptance-'));
 const server = await startServer();
 const site = await startForwarder(server);
 let browser;
 try {
-  const film = await makeCameraFilm(work);
+  const film = await makeQrFilm(work);
   browser = await launchBrowser({ video: film });
   const page = await browser.newPage();
   page.on('console', (m) => logs.push(m.text()));

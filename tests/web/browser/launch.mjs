@@ -1,8 +1,8 @@
 // Starts `horror serve` on a free port with the web page and opens headless Chromium on
 // it; the acceptance run and the benchmarks share this.
-import { spawn } from 'node:child_process';
+import { execFileSync, spawn } from 'node:child_process';
 import http from 'node:http';
-import { mkdtempSync, rmSync, writeFileSync } from 'node:fs';
+import { mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import net from 'node:net';
 import path from 'node:path';
@@ -122,4 +122,47 @@ export function scriptLine(page, text) {
     _free(q);
     return out;
   }, text);
+}
+
+// The camera's film: the printed QR pages of the five tags (`horror tags print --qr`),
+// each held before the camera for a second in turn (Tag_05 first), as a team sweeps
+// the phone over the tags on a table. Chromium decodes the pages; the frames are written as y4m.
+export async function makeQrFilm(work) {
+  const pages = path.join(work, 'pages');
+  execFileSync(horrorBinary, ['tags', 'print', '--qr', '--out', pages], { stdio: 'ignore' });
+  const browser = await launchBrowser();
+  try {
+    const page = await browser.newPage();
+    const width = 640, height = 480, fps = 5;
+    const frames = [];
+    for (let i = 5; i >= 1; --i) {
+      const png = readFileSync(path.join(pages, `QR_Tag_0${i}.png`)).toString('base64');
+      const grey = await page.evaluate(async (src, w, h) => {
+        const img = new Image();
+        img.src = src;
+        await img.decode();
+        const c = document.createElement('canvas');
+        c.width = w; c.height = h;
+        const g = c.getContext('2d');
+        g.fillStyle = '#6b6258';  // the table round the page
+        g.fillRect(0, 0, w, h);
+        // The page's upper half (where the code is printed) fills the picture's height.
+        const s = (h * 0.95) / (img.height * 0.55);
+        const dw = img.width * s;
+        g.drawImage(img, 0, 0, img.width, img.height * 0.55, (w - dw) / 2, h * 0.025, dw, h * 0.95);
+        const px = g.getImageData(0, 0, w, h).data;
+        const out = new Array(w * h);
+        for (let k = 0; k < w * h; ++k) out[k] = Math.round(px[4 * k] * 0.299 + px[4 * k + 1] * 0.587 + px[4 * k + 2] * 0.114);
+        return out;
+      }, 'data:image/png;base64,' + png, width, height);
+      const y = Buffer.from(grey);
+      const chroma = Buffer.alloc(width * height / 2, 128);
+      for (let f = 0; f < fps; ++f) frames.push(Buffer.from('FRAME\n'), y, chroma);
+    }
+    const film = path.join(work, 'tags.y4m');
+    writeFileSync(film, Buffer.concat([Buffer.from(`YUV4MPEG2 W${width} H${height} F${fps}:1 Ip A1:1 C420jpeg\n`), ...frames]));
+    return film;
+  } finally {
+    await browser.close();
+  }
 }

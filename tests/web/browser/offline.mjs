@@ -9,6 +9,7 @@
 import { mkdirSync, readFileSync } from 'node:fs';
 import path from 'node:path';
 import { freePort, launchBrowser, root, scriptLine, startServer } from './launch.mjs';
+import { storeKept } from './phone.mjs';
 
 // The captures: the committed ones, or where HORROR_WEB_SHOTS says (ctest: the build tree).
 const shots = process.env.HORROR_WEB_SHOTS || path.join(root, 'docs/screens/web');
@@ -139,24 +140,8 @@ try {
   check(shown.includes('● 오프라인'), `the navigation screen shows offline within 60 s (${shown})`);
   // The reload may come only once the page's own syncs have put the store's last changes
   // into IndexedDB: the saved game there the same as the one the game has in memory.
-  const storeKept = () => page.evaluate(() => new Promise((resolve) => {
-    const open = indexedDB.open('/store');
-    open.onerror = () => resolve(false);
-    open.onsuccess = () => {
-      const db = open.result;
-      if (!db.objectStoreNames.contains('FILE_DATA')) { db.close(); resolve(false); return; }
-      const get = db.transaction('FILE_DATA').objectStore('FILE_DATA').get('/store/store.sqlite');
-      get.onerror = () => { db.close(); resolve(false); };
-      get.onsuccess = () => {
-        db.close();
-        const kept = get.result && get.result.contents;
-        const now = FS.readFile('/store/store.sqlite');
-        resolve(!!kept && !Module.horrorSyncing && kept.length === now.length && kept.every((b, i) => b === now[i]));
-      };
-    };
-  }));
   // (Checked once: the game goes on writing, so a second look may find a newer change.)
-  check(await waitFor(storeKept, 60), 'the saved game reached IndexedDB within 60 s (as the game has it in memory)');
+  check(await waitFor(() => storeKept(page), 60), 'the saved game reached IndexedDB within 60 s (as the game has it in memory)');
   await page.reload();
   await page.waitForFunction('window.horrorFirstFrameMs !== undefined', { timeout: 90000 });
   check(await page.evaluate('navigator.serviceWorker.controller !== null'), 'the reload offline came from the service worker');
