@@ -3,7 +3,9 @@
 # timings for in their listed order, and a long one listed late would run on alone at
 # the end of a parallel run. ctest's own timings (Testing/Temporary/CTestCostData.txt)
 # take over once a build folder has run the suite. Names that no longer exist are ignored.
-set_tests_properties(TagSequenceAccuracy.TheFollowedOutlineStaysOnTheTag PROPERTIES COST 250)
+# The tracker's accuracy over 720 frames takes two minutes alone in the sanitizer build and
+# over five beside seven other tests on two cores: its deadline is for a hung test, not a slow one.
+set_tests_properties(TagSequenceAccuracy.TheFollowedOutlineStaysOnTheTag PROPERTIES COST 250 TIMEOUT 1200)
 set_tests_properties(Secrets.NoSecretInLogsArgumentsOrTheLocalStore PROPERTIES COST 190)
 set_tests_properties(browser.operator_event PROPERTIES COST 130)
 set_tests_properties(WindowCourse.WonByMouseAndKeys PROPERTIES COST 120)

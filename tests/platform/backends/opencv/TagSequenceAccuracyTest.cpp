@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cmath>
 #include <cstdio>
 #include <opencv2/calib3d.hpp>
@@ -98,13 +99,17 @@ Accuracy run(const TrackerOptions& options, int sequences) {
 TEST(TagSequenceAccuracy, TheFollowedOutlineStaysOnTheTag) {
   const int sequences = 12;
   Accuracy checked = run(TrackerOptions{}, sequences);
-  TrackerOptions unchecked;
-  unchecked.recheckInterval = 0;
-  Accuracy before = run(unchecked, sequences);
-  std::printf("tracked frames %d; outline within 10 %% of the side %.1f %%, ghost corners within 3 px %.1f %% "
-              "(without the checks: %d tracked, %.1f %%, %.1f %%)\n",
-              checked.tracked, 100 * checked.outlineShare(), 100 * checked.objectShare(), before.tracked,
-              100 * before.outlineShare(), 100 * before.objectShare());
+  std::printf("tracked frames %d; outline within 10 %% of the side %.1f %%, ghost corners within 3 px %.1f %%\n",
+              checked.tracked, 100 * checked.outlineShare(), 100 * checked.objectShare());
+  // The same sequences without the re-checks, for the figures in docs/camera.md: another
+  // full pass, so only on request (it doubled the suite's longest test).
+  if (std::getenv("HORROR_TAG_COMPARE")) {
+    TrackerOptions unchecked;
+    unchecked.recheckInterval = 0;
+    Accuracy before = run(unchecked, sequences);
+    std::printf("without the re-checks: %d tracked, outline %.1f %%, ghost corners %.1f %%\n", before.tracked,
+                100 * before.outlineShare(), 100 * before.objectShare());
+  }
   std::sort(checked.objectErrors.begin(), checked.objectErrors.end());
   auto pct = [&](double q) { return checked.objectErrors[static_cast<size_t>(q * (checked.objectErrors.size() - 1))]; };
   std::printf("object corner error px: median %.2f, p90 %.2f, p95 %.2f, max %.2f\n", pct(0.5), pct(0.9), pct(0.95), pct(1));
