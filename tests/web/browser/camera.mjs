@@ -7,8 +7,8 @@
 // mission opening after the gauge's 2 s. Reported: the time from the camera's first
 // frame to the tag found (goal 0.5 s at 4x: a figure to read, as a busy machine only
 // makes it longer), and the page's frame interval (median, p95) at the navigation
-// without the camera and in 00.AR while the tag is tracked. Captures go to
-// HORROR_WEB_SHOTS (docs/screens/web/ when run by hand).
+// without the camera and in 00.AR while the tag is tracked, at 4x and without the
+// throttle. Captures go to HORROR_WEB_SHOTS (docs/screens/web/ when run by hand).
 //   node tests/web/browser/camera.mjs      (after scripts/test-web.sh and the native build)
 import { execFileSync } from 'node:child_process';
 import { mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
@@ -133,7 +133,11 @@ try {
   await page.touchscreen.tap(...at(540, 1010));
   check(await waitScene(page, "(s) => s === '00.GPS'", 30000), 'the code opened the navigation (00.GPS)');
   await sleep(3000);
-  const without = spread(await frameIntervals(page, 4000));
+  // Without the throttle too (all cores), then back to 4x.
+  const without = spread(await frameIntervals(page, 3000));
+  await cdp.send('Emulation.setCPUThrottlingRate', { rate: 1 });
+  const withoutFull = spread(await frameIntervals(page, 2000));
+  await cdp.send('Emulation.setCPUThrottlingRate', { rate: 4 });
 
   // The AR button: the camera starts, the tag is found, the ghost stands on it.
   await page.evaluate(() => {
@@ -160,8 +164,12 @@ try {
     const ms = seenAt - firstFrame;
     console.log(`tag found ${ms.toFixed(0)} ms after the camera's first frame (4x CPU throttle; goal 500 ms)`);
   }
-  // The frame interval while the tag is tracked, before the capture (which stalls the page).
-  const withTracking = spread(await frameIntervals(page, 1000));
+  // The frame interval while the tag is tracked, before the capture (which stalls the
+  // page), at 4x and then without the throttle, within the gauge's 2 s.
+  const withTracking = spread(await frameIntervals(page, 800));
+  await cdp.send('Emulation.setCPUThrottlingRate', { rate: 1 });
+  const withTrackingFull = spread(await frameIntervals(page, 500));
+  await cdp.send('Emulation.setCPUThrottlingRate', { rate: 4 });
   // The ghost: the screen against the camera's own picture, as the page draws it.
   const shotFile = path.join(shots, '11-ar-ghost-on-tag.png');
   const png = (await page.screenshot({ path: shotFile })).toString('base64');
@@ -213,8 +221,9 @@ try {
   check(outside < 0.05 * inColumn.length, 'nothing of it is drawn beside the tag');
   check(Math.abs(mean[0] - centre[0]) <= 3, "the ghost's drawn centre is within 3 px of the tag's across it");
   check(pct(xs, 0.01) >= tl[0] - 2 && pct(xs, 0.99) <= br[0] + 2, "the ghost's picture is inside the tag's outline across it");
-  console.log(`frame interval, 4x CPU throttle: navigation (no camera) median ${without.median.toFixed(1)} ms, p95 ${without.p95.toFixed(1)} ms ` +
-              `over ${without.n} frames; 00.AR tracking the tag median ${withTracking.median.toFixed(1)} ms, p95 ${withTracking.p95.toFixed(1)} ms over ${withTracking.n} frames`);
+  const figures = (a) => `median ${a.median.toFixed(1)} ms, p95 ${a.p95.toFixed(1)} ms over ${a.n} frames`;
+  console.log(`frame interval, 4x CPU throttle: navigation (no camera) ${figures(without)}; 00.AR tracking the tag ${figures(withTracking)}`);
+  console.log(`frame interval, no throttle: navigation (no camera) ${figures(withoutFull)}; 00.AR tracking the tag ${figures(withTrackingFull)}`);
   const mission = await waitScene(page, "(s) => /^0[34]\\./.test(s)", 15000);
   check(mission, `the mission opened after the gauge (${mission})`);
   const opened = await page.evaluate(() => performance.now());

@@ -2,6 +2,8 @@
 
 #include <emscripten.h>
 
+#include <opencv2/imgproc.hpp>
+
 #include "platform/components/ArTargetSystem.h"
 #include "platform/backends/web/BrowserQrReader.h"
 #include "platform/backends/web/BrowserTagTracker.h"
@@ -14,10 +16,50 @@ namespace {
 EM_JS(void, jsCameraStart, (), {
   if (Module.horrorCamera) return;
   const cam = Module.horrorCamera = {video: document.createElement("video"), canvas: null, stream: null,
-                                     lastTime: -1, torch: false};
+                                     frames: 0, readFrame: -1, shownFrame: -1, torch: false,
+                                     grey: null, spare: null, copying: false, planes: true};
   cam.video.muted = true;
   cam.video.playsInline = true;
   cam.video.setAttribute("playsinline", "");
+  // A new picture is one the video presented (requestVideoFrameCallback): a live
+  // stream's currentTime moves on every animation frame, so reading and uploading on
+  // each of its changes did that work at the page's rate, not the camera's.
+  const byCallback = !!cam.video.requestVideoFrameCallback;
+  cam.frameId = () => byCallback ? cam.frames : cam.video.currentTime;
+  // The grey pixels straight from the frame's luma plane (WebCodecs' VideoFrame.copyTo,
+  // copied while the page draws) instead of a canvas draw, read-back and conversion
+  // on the page's thread; the frame must be planar YUV and unrotated, else the canvas.
+  const copyPlanes = () => {
+    if (!cam.planes || cam.copying || typeof VideoFrame === "undefined") return;
+    let vf;
+    try { vf = new VideoFrame(cam.video); } catch (e) { return; }
+    const id = cam.frames, rect = vf.visibleRect;
+    if (!["I420", "I420A", "I422", "I444", "NV12"].includes(vf.format) || vf.rotation || vf.flip ||
+        rect.width !== cam.video.videoWidth || rect.height !== cam.video.videoHeight) {
+      vf.close();
+      cam.planes = false;
+      return;
+    }
+    const full = !vf.colorSpace || vf.colorSpace.fullRange !== false;
+    const size = vf.allocationSize();
+    const buf = cam.spare && cam.spare.length === size ? cam.spare : new Uint8Array(size);
+    cam.copying = true;
+    vf.copyTo(buf).then((layout) => {
+      cam.spare = cam.grey ? cam.grey.data : null;
+      cam.grey = {id: id, data: buf, offset: layout[0].offset, stride: layout[0].stride, w: rect.width, h: rect.height, full: full};
+    }, () => { cam.planes = false; }).finally(() => { vf.close(); cam.copying = false; });
+  };
+  if (byCallback) {
+    const onFrame = () => {
+      if (Module.horrorCamera !== cam) return;
+      ++cam.frames;
+      if (cam.wantGrey) copyPlanes();
+      cam.video.requestVideoFrameCallback(onFrame);
+    };
+    cam.video.requestVideoFrameCallback(onFrame);
+  } else {
+    cam.planes = false;
+  }
   // What the player can do differs: a refused permission is mended in the browser's
   // settings, a phone or page without a camera is not.
   const fail = (why, notice) => {
@@ -75,27 +117,41 @@ EM_JS(void, jsCameraTorch, (int on), {
   Module.horrorApplyTorch(cam);
 });
 
-// The frame's size as (width << 16 | height) when the video shows a new frame, else 0;
-// grey pixels are then written at buf (room for cap bytes).
+// The size of a grey frame not read yet, as (width << 16 | height), else 0; the top
+// bit says its values are the camera's limited range (16-235). A plane copied from
+// the frame comes at the camera's size; a canvas read is at most 640 px wide.
 EM_JS(int, jsCameraFrameSize, (), {
   const cam = Module.horrorCamera;
   if (!cam || !cam.stream || cam.video.readyState < 2 || !cam.video.videoWidth) return 0;
-  if (cam.video.currentTime === cam.lastTime) return 0;
+  cam.wantGrey = true;
+  if (cam.planes) {
+    const g = cam.grey;
+    if (!g || g.id === cam.readFrame) return 0;
+    return (g.w << 16) | g.h | (g.full ? 0 : 0x80000000);
+  }
+  if (cam.frameId() === cam.readFrame) return 0;
   const scale = Math.min(1, 640 / cam.video.videoWidth);
   return (Math.round(cam.video.videoWidth * scale) << 16) | Math.round(cam.video.videoHeight * scale);
 });
 
 EM_JS(void, jsCameraRead, (unsigned char* buf, int w, int h), {
   const cam = Module.horrorCamera;
-  cam.lastTime = cam.video.currentTime;
+  // The memory may have grown (and, shared, been replaced) since the views were made.
+  const out = new Uint8Array(wasmMemory.buffer, buf, w * h);
+  const g = cam.grey;
+  if (cam.planes && g) {
+    cam.readFrame = g.id;
+    if (g.stride === w) out.set(g.data.subarray(g.offset, g.offset + w * h));
+    else for (let y = 0; y < h; ++y) out.set(g.data.subarray(g.offset + y * g.stride, g.offset + y * g.stride + w), y * w);
+    return;
+  }
+  cam.readFrame = cam.frameId();
   if (!cam.canvas) cam.canvas = document.createElement("canvas");
   cam.canvas.width = w;
   cam.canvas.height = h;
-  const g = cam.canvas.getContext("2d", {willReadFrequently: true});
-  g.drawImage(cam.video, 0, 0, w, h);
-  const rgba = g.getImageData(0, 0, w, h).data;
-  // The memory may have grown (and, shared, been replaced) since the views were made.
-  const out = new Uint8Array(wasmMemory.buffer, buf, w * h);
+  const c = cam.canvas.getContext("2d", {willReadFrequently: true});
+  c.drawImage(cam.video, 0, 0, w, h);
+  const rgba = c.getImageData(0, 0, w, h).data;
   for (let i = 0, j = 0; i < out.length; ++i, j += 4)
     out[i] = (rgba[j] * 77 + rgba[j + 1] * 150 + rgba[j + 2] * 29) >> 8;
 });
@@ -104,8 +160,9 @@ EM_JS(void, jsCameraRead, (unsigned char* buf, int w, int h), {
 EM_JS(int, jsCameraNewPicture, (), {
   const cam = Module.horrorCamera;
   if (!cam || !cam.stream || cam.video.readyState < 2 || !cam.video.videoWidth) return 0;
-  if (cam.video.currentTime === cam.shownTime) return 0;
-  cam.shownTime = cam.video.currentTime;
+  const id = cam.frameId();
+  if (id === cam.shownFrame) return 0;
+  cam.shownFrame = id;
   const scale = Math.min(1, 640 / cam.video.videoWidth);
   return (Math.round(cam.video.videoWidth * scale) << 16) | Math.round(cam.video.videoHeight * scale);
 });
@@ -150,10 +207,18 @@ void BrowserCamera::show(double now) {
 const GreyFrame* BrowserCamera::newest(long& seen) {
   if (users_) {
     if (const int size = jsCameraFrameSize()) {
-      frame_.width = size >> 16;
-      frame_.height = size & 0xffff;
-      frame_.pixels.resize(static_cast<std::size_t>(frame_.width) * static_cast<std::size_t>(frame_.height));
-      jsCameraRead(frame_.pixels.data(), frame_.width, frame_.height);
+      const int w = (size >> 16) & 0x7fff, h = size & 0xffff;
+      const bool limited = size < 0;
+      read_.resize(static_cast<std::size_t>(w) * static_cast<std::size_t>(h));
+      jsCameraRead(read_.data(), w, h);
+      // At most 640 px wide, the size the native camera system decodes at, in full range.
+      cv::Mat in(h, w, CV_8UC1, read_.data());
+      cv::Mat out = in;
+      if (w > 640) cv::resize(in, out, cv::Size(640, std::max(1, cvRound(h * 640.0 / w))), 0, 0, cv::INTER_AREA);
+      if (limited) out.convertTo(out, CV_8U, 255.0 / 219.0, -16.0 * 255.0 / 219.0);
+      frame_.width = out.cols;
+      frame_.height = out.rows;
+      frame_.pixels.assign(out.data, out.data + out.total());
       ++serial_;
     }
   }

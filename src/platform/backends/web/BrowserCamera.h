@@ -1,6 +1,7 @@
 // The phone's rear camera in the browser: getUserMedia (facingMode "environment"), a
 // hidden <video> playing the stream, and its newest frame read back as grey pixels
-// (at most 640 px wide, the size the native camera system decodes at) for the tag
+// (the frame's luma plane where the browser gives it, else a canvas read-back; at most
+// 640 px wide, the size the native camera system decodes at) for the tag
 // tracker and the QR reader. The stream runs while someone wants it (the QR scene
 // scanning, a tag armed, the torch on) and stops when no one does, so the phone's
 // camera light goes out when the game does not look. Each new frame is also the
@@ -53,6 +54,7 @@ class BrowserCamera {
   unsigned users_ = 0;
   std::shared_ptr<CameraPicture> picture_;
   GreyFrame frame_;
+  std::vector<std::uint8_t> read_;  // the pixels as the page gave them
   long serial_ = 0;
 };
 
