@@ -31,7 +31,15 @@ WEB_EXCEPTIONS=$(sed -n 's/^set(HORROR_WEB_EH_FLAG \(-f[a-z-]*exceptions\))/\1/p
 if [ -z "$WEB_EXCEPTIONS" ]; then echo "setup-web: no exception flag in cmake/Web.cmake (HORROR_WEB_EH_FLAG)" >&2; exit 1; fi
 # The tag tracker's OpenCV: at -O2/-Os its feature detection ran several times slower
 # than at -O3 with WebAssembly SIMD, which the intrinsics (CV_ENABLE_INTRINSICS) use.
-OPENCV_CFLAGS="$WEB_CFLAGS $WEB_EXCEPTIONS -O3 -msimd128"
+# Its rounding (cvRound, and saturate_cast through it, in every warp, resize and
+# conversion) is lrint() on a target without x86 or ARM code of its own: a call into
+# libc per pixel, a tenth of the tracker benchmark's samples in a profile in Node. The
+# header below, forced into every file, makes it WebAssembly's own round-to-nearest-even
+# (f64.nearest), as the SSE2 conversion natively.
+OPENCV_ROUND_H="$SYSROOT/include/opencv-wasm-round.h"
+OPENCV_ROUND_TEXT='#define CV_INLINE_ROUND_DBL(value) return (int)__builtin_rint(value)
+#define CV_INLINE_ROUND_FLT(value) return (int)__builtin_rintf(value)'
+OPENCV_CFLAGS="$WEB_CFLAGS $WEB_EXCEPTIONS -O3 -msimd128 -include $OPENCV_ROUND_H"
 # emscripten's JavaScript passes load Debian's node modules (acorn); a node from another
 # repository does not look there by itself.
 export NODE_PATH="/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}"
@@ -52,6 +60,8 @@ PINS=(
 )
 # A library with flags of its own is rebuilt when they change: its stamp names them.
 declare -A OWN_FLAGS=([opencv]="$OPENCV_CFLAGS")
+# ... or the text of a header they include.
+declare -A OWN_TEXT=([opencv]="$OPENCV_ROUND_TEXT")
 
 SUDO=""
 if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
@@ -243,6 +253,7 @@ build_opencv() {
   for o in $(grep -ho 'OCV_OPTION(WITH_[A-Z0-9_]*' "$1/CMakeLists.txt" | sed 's/OCV_OPTION(//' | sort -u); do
     off+=("-D$o=OFF")
   done
+  mkdir -p "$SYSROOT/include" && echo "$OPENCV_ROUND_TEXT" >"$OPENCV_ROUND_H"
   emcmake_build opencv "$1" "${off[@]}" \
     -DBUILD_LIST=core,imgproc,imgcodecs,features2d,flann,calib3d,video -DCV_ENABLE_INTRINSICS=ON \
     -DCPU_BASELINE= -DCPU_DISPATCH= -DCV_TRACE=OFF -DBUILD_ZLIB=OFF -DZLIB_LIBRARY="$SYSROOT/lib/libz.a" \
@@ -263,7 +274,7 @@ for pin in "${PINS[@]}"; do
   read -r package sum <<<"$pin"
   name=${package%%=*} version=${package#*=}
   stamp="$CACHE/stamps/$name-$version"
-  if [ -n "${OWN_FLAGS[$name]:-}" ]; then stamp+="-$(echo "${OWN_FLAGS[$name]}" | sha256sum | cut -c1-8)"; fi
+  if [ -n "${OWN_FLAGS[$name]:-}" ]; then stamp+="-$(echo "${OWN_FLAGS[$name]}${OWN_TEXT[$name]:-}" | sha256sum | cut -c1-8)"; fi
   [ -f "$stamp" ] && continue
   built=$((built + 1))
   echo "setup-web: building $name $version"
