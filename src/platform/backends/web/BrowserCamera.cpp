@@ -24,8 +24,10 @@ EM_JS(void, jsCameraStart, (), {
   // A new picture is one the video presented (requestVideoFrameCallback): a live
   // stream's currentTime moves on every animation frame, so reading and uploading on
   // each of its changes did that work at the page's rate, not the camera's.
+  // Until the first callback (a browser that has none, or makes none for a video that
+  // is not on the page) its time stands in.
   const byCallback = !!cam.video.requestVideoFrameCallback;
-  cam.frameId = () => byCallback ? cam.frames : cam.video.currentTime;
+  cam.frameId = () => cam.frames > 0 ? cam.frames : cam.video.currentTime;
   // The grey pixels straight from the frame's luma plane (WebCodecs' VideoFrame.copyTo,
   // copied while the page draws) instead of a canvas draw, read-back and conversion
   // on the page's thread; the frame must be planar YUV and unrotated, else the canvas.
@@ -124,7 +126,7 @@ EM_JS(int, jsCameraFrameSize, (), {
   const cam = Module.horrorCamera;
   if (!cam || !cam.stream || cam.video.readyState < 2 || !cam.video.videoWidth) return 0;
   cam.wantGrey = true;
-  if (cam.planes) {
+  if (cam.planes && cam.frames > 0) {
     const g = cam.grey;
     if (!g || g.id === cam.readFrame) return 0;
     return (g.w << 16) | g.h | (g.full ? 0 : 0x80000000);
@@ -139,7 +141,7 @@ EM_JS(void, jsCameraRead, (unsigned char* buf, int w, int h), {
   // The memory may have grown (and, shared, been replaced) since the views were made.
   const out = new Uint8Array(wasmMemory.buffer, buf, w * h);
   const g = cam.grey;
-  if (cam.planes && g) {
+  if (cam.planes && cam.frames > 0 && g) {
     cam.readFrame = g.id;
     if (g.stride === w) out.set(g.data.subarray(g.offset, g.offset + w * h));
     else for (let y = 0; y < h; ++y) out.set(g.data.subarray(g.offset + y * g.stride, g.offset + y * g.stride + w), y * w);
