@@ -1,4 +1,6 @@
-// Tag tracker speed on one core at 640 x 480. Compare in the same run:
+// Tag tracker speed at 640 x 480, with OpenCV on one thread (/1) and on four (/4; the game
+// natively uses OpenCV's default, one per core, so run under `taskset -c` with four cores
+// to compare). Compare in the same run:
 //   BM_Baseline_DetectEveryFrame   plain ORB + brute-force match + RANSAC homography on every frame
 //   BM_Detection                   the tracker searching for its armed tag (no lock yet)
 //   BM_Tracking                    the tracker following a locked tag (optical flow)
@@ -19,6 +21,13 @@
 using namespace horror;
 
 namespace {
+
+// OpenCV's thread count from the benchmark's argument; the count it took as a counter
+// (a build without a thread backend keeps one whatever it is asked).
+void useThreads(benchmark::State& state) {
+  cv::setNumThreads(static_cast<int>(state.range(0)));
+  state.counters["threads"] = cv::getNumThreads();
+}
 
 // A 60-frame sequence of Tag_01 drifting and turning slowly, as a hand-held phone.
 const std::vector<cv::Mat>& sequence() {
@@ -43,6 +52,7 @@ const std::vector<cv::Mat>& sequence() {
 
 void BM_Baseline_DetectEveryFrame(benchmark::State& state) {
   auto& frames = sequence();
+  useThreads(state);
   auto orb = cv::ORB::create();
   cv::BFMatcher matcher(cv::NORM_HAMMING, true);
   cv::Mat tag;
@@ -67,10 +77,11 @@ void BM_Baseline_DetectEveryFrame(benchmark::State& state) {
   }
   state.counters["found_share"] = static_cast<double>(found) / static_cast<double>(state.iterations());
 }
-BENCHMARK(BM_Baseline_DetectEveryFrame)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Baseline_DetectEveryFrame)->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond);
 
 void BM_Detection(benchmark::State& state) {
   auto& frames = sequence();
+  useThreads(state);
   CameraArTracker tracker;
   tracker.addTarget("Tag_01", makeTagPicture(0), 0.15);
   tracker.arm("Tag_01", true);
@@ -82,10 +93,11 @@ void BM_Detection(benchmark::State& state) {
     tracker.process(frames[i++ % frames.size()]);
   }
 }
-BENCHMARK(BM_Detection)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Detection)->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond);
 
 void BM_Tracking(benchmark::State& state) {
   auto& frames = sequence();
+  useThreads(state);
   CameraArTracker tracker;
   tracker.addTarget("Tag_01", makeTagPicture(0), 0.15);
   tracker.arm("Tag_01", true);
@@ -106,10 +118,11 @@ void BM_Tracking(benchmark::State& state) {
   state.counters["searched_share"] = static_cast<double>(searched) / static_cast<double>(state.iterations());
   state.counters["still_tracked"] = tracker.tracked("Tag_01") ? 1 : 0;
 }
-BENCHMARK(BM_Tracking)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Tracking)->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond);
 
 void BM_FramesToFound(benchmark::State& state) {
   // Empty frames, then the tag enters the view (a new random pose each run).
+  cv::setNumThreads(1);
   SyntheticView sv;
   SeededRandom rnd(21);
   cv::Mat tag = makeTagPicture(2);

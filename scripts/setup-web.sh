@@ -40,6 +40,10 @@ OPENCV_ROUND_H="$SYSROOT/include/opencv-wasm-round.h"
 OPENCV_ROUND_TEXT='#define CV_INLINE_ROUND_DBL(value) return (int)__builtin_rint(value)
 #define CV_INLINE_ROUND_FLT(value) return (int)__builtin_rintf(value)'
 OPENCV_CFLAGS="$WEB_CFLAGS $WEB_EXCEPTIONS -O3 -msimd128 -include $OPENCV_ROUND_H"
+# Its parallel loops (cv::parallel_for_) on threads of its own, as natively: OpenCV's
+# pthreads backend, the one WITH_* option left on. The page sets how many
+# (web/BrowserTagTracker).
+OPENCV_OPTIONS="-DWITH_PTHREADS_PF=ON"
 # emscripten's JavaScript passes load Debian's node modules (acorn); a node from another
 # repository does not look there by itself.
 export NODE_PATH="/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}"
@@ -62,6 +66,8 @@ PINS=(
 declare -A OWN_FLAGS=([opencv]="$OPENCV_CFLAGS")
 # ... or the text of a header they include.
 declare -A OWN_TEXT=([opencv]="$OPENCV_ROUND_TEXT")
+# ... or its own configure options.
+declare -A OWN_OPTIONS=([opencv]="$OPENCV_OPTIONS")
 
 SUDO=""
 if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
@@ -246,15 +252,16 @@ build_zlib() {
 }
 
 build_opencv() {
-  # The modules the tag tracker uses, static, single-threaded, no image codecs (the
-  # game decodes the tag pictures itself) and no CPU dispatch: the SIMD paths are the
-  # WebAssembly ones. Every WITH_* option the source declares is turned off.
+  # The modules the tag tracker uses, static, no image codecs (the game decodes the tag
+  # pictures itself) and no CPU dispatch: the SIMD paths are the WebAssembly ones. Every
+  # WITH_* option the source declares is turned off, then OPENCV_OPTIONS' turned on.
   local off=()
   for o in $(grep -ho 'OCV_OPTION(WITH_[A-Z0-9_]*' "$1/CMakeLists.txt" | sed 's/OCV_OPTION(//' | sort -u); do
     off+=("-D$o=OFF")
   done
   mkdir -p "$SYSROOT/include" && echo "$OPENCV_ROUND_TEXT" >"$OPENCV_ROUND_H"
-  emcmake_build opencv "$1" "${off[@]}" \
+  # shellcheck disable=SC2086 # the options are words
+  emcmake_build opencv "$1" "${off[@]}" $OPENCV_OPTIONS \
     -DBUILD_LIST=core,imgproc,imgcodecs,features2d,flann,calib3d,video -DCV_ENABLE_INTRINSICS=ON \
     -DCPU_BASELINE= -DCPU_DISPATCH= -DCV_TRACE=OFF -DBUILD_ZLIB=OFF -DZLIB_LIBRARY="$SYSROOT/lib/libz.a" \
     -DZLIB_INCLUDE_DIR="$SYSROOT/include" -DBUILD_TESTS=OFF -DBUILD_PERF_TESTS=OFF -DBUILD_EXAMPLES=OFF \
@@ -274,7 +281,7 @@ for pin in "${PINS[@]}"; do
   read -r package sum <<<"$pin"
   name=${package%%=*} version=${package#*=}
   stamp="$CACHE/stamps/$name-$version"
-  if [ -n "${OWN_FLAGS[$name]:-}" ]; then stamp+="-$(echo "${OWN_FLAGS[$name]}${OWN_TEXT[$name]:-}" | sha256sum | cut -c1-8)"; fi
+  if [ -n "${OWN_FLAGS[$name]:-}" ]; then stamp+="-$(echo "${OWN_FLAGS[$name]}${OWN_TEXT[$name]:-}${OWN_OPTIONS[$name]:-}" | sha256sum | cut -c1-8)"; fi
   [ -f "$stamp" ] && continue
   built=$((built + 1))
   echo "setup-web: building $name $version"

@@ -1,7 +1,10 @@
 #include "platform/backends/web/BrowserTagTracker.h"
 
+#include <algorithm>
+
 #include <SDL2/SDL.h>
 #include <SDL2/SDL_image.h>
+#include <opencv2/core/utility.hpp>
 
 #include "platform/services/Log.h"
 
@@ -29,6 +32,13 @@ BrowserTagTracker::BrowserTagTracker(std::shared_ptr<BrowserCamera> camera, Engi
   if (dir.empty()) dir = "/scenes/assets/tags";
   double width = engine.settings().getInt("ar_target_width_mm", 150) / 1000.0;
   Log& log = engine.log();
+#ifdef __EMSCRIPTEN_PTHREADS__
+  // OpenCV's parallel loops run on workers of its own, which it starts on first use: one
+  // per core the browser reports by default, each a thread from the page's pool
+  // (-sPTHREAD_POOL_SIZE), which the database, HTTP and tracker workers share; so four
+  // at most (three workers beside the calling thread).
+  cv::setNumThreads(static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 4u)));
+#endif
   if (tracker_.addTargetsFrom(dir, width, [&log](const std::string& f) { return loadPicture(f, log); }) == 0)
     log.write("camera: no tag pictures in " + dir);
   for (auto& name : tracker_.targetNames()) names_.insert(name);
