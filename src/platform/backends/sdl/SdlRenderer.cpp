@@ -103,7 +103,10 @@ void SdlRenderer::draw(Engine& engine, const CanvasView& view, const Overlay* ov
   placing_ = {};
   if (overlay) {
     Rect all{0, 0, kCanvasWidth, kCanvasHeight};
-    fill(all, {0, 0, 0, 1});
+    // A film is shown on black, the whole screen's.
+    gl_.scissor(areaPixels());
+    fill(toAreaEdges(all), {0, 0, 0, 1});
+    gl_.scissor(canvas);
     Rect shown = all;
     if (GlTexture* t = overlay->picture.empty() ? nullptr : pictureTexture(overlay->picture); t && *t) {
       float s = std::min(kCanvasWidth / static_cast<float>(t->width), kCanvasHeight / static_cast<float>(t->height));
@@ -134,7 +137,26 @@ void SdlRenderer::drawWorld(Engine& engine) {
       lights.push_back({l.position, {l.color.r * l.intensity * kLightGain, l.color.g * l.intensity * kLightGain,
                                      l.color.b * l.intensity * kLightGain, 1},
                         l.range});
-  gl_.beginWorld(*clip_, f.viewProjection, !f.lights.empty(), kAmbient, lights);
+  // A perspective world (the escape room) goes on beyond the canvas to the area's edges,
+  // as seen by the same camera: the projection is carried from the canvas's viewport to
+  // the area's, so nothing moves inside the canvas. An orthographic 2D world keeps to
+  // the canvas (its sprites wait off the canvas before they come in).
+  PixelRect viewport = *clip_;
+  Mat4 viewProjection = f.viewProjection;
+  if (!f.camera->orthographic) {
+    PixelRect area = areaPixels();
+    if (area.w > clip_->w || area.h > clip_->h) {
+      Mat4 toArea;
+      toArea.at(0, 0) = static_cast<float>(clip_->w) / area.w;
+      toArea.at(0, 3) = static_cast<float>(2 * (clip_->x - area.x) + clip_->w) / area.w - 1;
+      toArea.at(1, 1) = static_cast<float>(clip_->h) / area.h;
+      toArea.at(1, 3) = 1 - static_cast<float>(2 * (clip_->y - area.y) + clip_->h) / area.h;
+      viewProjection = toArea * viewProjection;
+      viewport = area;
+      gl_.scissor(area);
+    }
+  }
+  gl_.beginWorld(viewport, viewProjection, !f.lights.empty(), kAmbient, lights);
   const MeshData* cube = primitiveMesh("cube");
   const MeshData* quad = primitiveMesh("quad");
   // Nearest first: the depth test then skips what they hide (cheap on a software rasteriser).
@@ -178,6 +200,32 @@ void SdlRenderer::drawWorld(Engine& engine) {
   }
   gl_.endWorld();
   gl_.scissor(clip_);
+}
+
+PixelRect SdlRenderer::areaPixels() const {
+  if (view_.areaWidth <= 0 || view_.areaHeight <= 0) return *clip_;
+  return {0, 0, static_cast<int>(std::lround(view_.areaWidth)), static_cast<int>(std::lround(view_.areaHeight))};
+}
+
+Rect SdlRenderer::areaOnCanvas() const {
+  PixelRect a = areaPixels();
+  Vec2 tl = view_.toCanvas({static_cast<float>(a.x), static_cast<float>(a.y)});
+  Vec2 br = view_.toCanvas({static_cast<float>(a.x + a.w), static_cast<float>(a.y + a.h)});
+  return {tl.x, tl.y, br.x - tl.x, br.y - tl.y};
+}
+
+Rect SdlRenderer::toAreaEdges(Rect r) const {
+  Rect a = areaOnCanvas();
+  Rect e{std::min(r.x, a.x), std::min(r.y, a.y), 0, 0};
+  e.w = std::max(r.x + r.w, a.x + a.w) - e.x, e.h = std::max(r.y + r.h, a.y + a.h) - e.y;
+  return e;
+}
+
+bool SdlRenderer::extendsBeyond(Rect r) const {
+  if (onTag_ || !placing_.identity() || !clip_) return false;
+  if (r.x > 0 || r.y > 0 || r.x + r.w < kCanvasWidth || r.y + r.h < kCanvasHeight) return false;
+  PixelRect a = areaPixels();
+  return a.w > clip_->w || a.h > clip_->h;
 }
 
 void SdlRenderer::walk(const GameObject& o) {
@@ -358,7 +406,13 @@ void SdlRenderer::drawImage(const GameObject& o, const Image& img) {
   }
   // Filled horizontally from the left edge: the gauges of the game grow to the right.
   Rect shown{r.x, r.y, r.w * amount, r.h};
-  if (amount > 0) {
+  if (amount >= 1 && extendsBeyond(r)) {
+    // Beyond the canvas the texture's edge is repeated (its sampling clamps to the edge).
+    Rect e = toAreaEdges(r);
+    gl_.scissor(areaPixels());
+    blit(t ? *t : GlTexture{}, e, {(e.x - r.x) / r.w, (e.y - r.y) / r.h, e.w / r.w, e.h / r.h}, c);
+    gl_.scissor(clip_);
+  } else if (amount > 0) {
     if (t) blit(*t, shown, {0, 0, amount, 1}, c);
     else fill(shown, c);
   }

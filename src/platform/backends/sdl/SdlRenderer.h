@@ -35,6 +35,9 @@ struct Texture;
 struct CanvasView {
   float scale = 1;
   float offsetX = 0, offsetY = 0;
+  // The window pixels the canvas is centred in, from the top left (the screen of a phone
+  // or the window beside its panel); 0: the canvas alone.
+  float areaWidth = 0, areaHeight = 0;
   Vec2 toWindow(Vec2 c) const { return {offsetX + c.x * scale, offsetY + c.y * scale}; }
   Vec2 toCanvas(Vec2 w) const { return {(w.x - offsetX) / scale, (w.y - offsetY) / scale}; }
 };
@@ -82,6 +85,14 @@ class SdlRenderer {
     bool identity() const { return from == to && scale == Vec2{1, 1} && sin == 0 && cos == 1; }
   };
   void drawWorld(Engine& engine);
+  // The area around the canvas, in window pixels and in canvas units (the canvas's own
+  // rectangle when the view has no area beyond it).
+  PixelRect areaPixels() const;
+  Rect areaOnCanvas() const;
+  Rect toAreaEdges(Rect r) const;  // r stretched out to the area's edges
+  // A picture over the whole canvas is the scene's backdrop: it goes on to the edges of
+  // the area, its edge texels repeated (a plain colour stays a plain colour).
+  bool extendsBeyond(Rect r) const;
   void walk(const GameObject& o);
   void drawImage(const GameObject& o, const class Image& img);
   // The largest font size from fontSize down to minFontSize at which the text fits its box.
