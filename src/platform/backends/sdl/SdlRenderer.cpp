@@ -91,9 +91,7 @@ void SdlRenderer::draw(Engine& engine, const CanvasView& view, const Overlay* ov
   ++frame_;
   list_.clear();
   placing_ = {};
-  PixelRect canvas{static_cast<int>(std::lround(view.offsetX)), static_cast<int>(std::lround(view.offsetY)),
-                   static_cast<int>(std::lround(kCanvasWidth * view.scale)),
-                   static_cast<int>(std::lround(kCanvasHeight * view.scale))};
+  PixelRect canvas = view.canvasPixels();
   clip_ = canvas;
   gl_.scissor(canvas);
   onTag_.reset();
@@ -104,8 +102,8 @@ void SdlRenderer::draw(Engine& engine, const CanvasView& view, const Overlay* ov
   if (overlay) {
     Rect all{0, 0, kCanvasWidth, kCanvasHeight};
     // A film is shown on black, the whole screen's.
-    gl_.scissor(areaPixels());
-    fill(toAreaEdges(all), {0, 0, 0, 1});
+    gl_.scissor(view.areaPixels());
+    fill(view.toAreaEdges(all), {0, 0, 0, 1});
     gl_.scissor(canvas);
     Rect shown = all;
     if (GlTexture* t = overlay->picture.empty() ? nullptr : pictureTexture(overlay->picture); t && *t) {
@@ -143,18 +141,10 @@ void SdlRenderer::drawWorld(Engine& engine) {
   // the canvas (its sprites wait off the canvas before they come in).
   PixelRect viewport = *clip_;
   Mat4 viewProjection = f.viewProjection;
-  if (!f.camera->orthographic) {
-    PixelRect area = areaPixels();
-    if (area.w > clip_->w || area.h > clip_->h) {
-      Mat4 toArea;
-      toArea.at(0, 0) = static_cast<float>(clip_->w) / area.w;
-      toArea.at(0, 3) = static_cast<float>(2 * (clip_->x - area.x) + clip_->w) / area.w - 1;
-      toArea.at(1, 1) = static_cast<float>(clip_->h) / area.h;
-      toArea.at(1, 3) = 1 - static_cast<float>(2 * (clip_->y - area.y) + clip_->h) / area.h;
-      viewProjection = toArea * viewProjection;
-      viewport = area;
-      gl_.scissor(area);
-    }
+  if (!f.camera->orthographic && view_.beyondCanvas()) {
+    viewProjection = view_.canvasToArea() * viewProjection;
+    viewport = view_.areaPixels();
+    gl_.scissor(viewport);
   }
   gl_.beginWorld(viewport, viewProjection, !f.lights.empty(), kAmbient, lights);
   const MeshData* cube = primitiveMesh("cube");
@@ -202,30 +192,9 @@ void SdlRenderer::drawWorld(Engine& engine) {
   gl_.scissor(clip_);
 }
 
-PixelRect SdlRenderer::areaPixels() const {
-  if (view_.areaWidth <= 0 || view_.areaHeight <= 0) return *clip_;
-  return {0, 0, static_cast<int>(std::lround(view_.areaWidth)), static_cast<int>(std::lround(view_.areaHeight))};
-}
-
-Rect SdlRenderer::areaOnCanvas() const {
-  PixelRect a = areaPixels();
-  Vec2 tl = view_.toCanvas({static_cast<float>(a.x), static_cast<float>(a.y)});
-  Vec2 br = view_.toCanvas({static_cast<float>(a.x + a.w), static_cast<float>(a.y + a.h)});
-  return {tl.x, tl.y, br.x - tl.x, br.y - tl.y};
-}
-
-Rect SdlRenderer::toAreaEdges(Rect r) const {
-  Rect a = areaOnCanvas();
-  Rect e{std::min(r.x, a.x), std::min(r.y, a.y), 0, 0};
-  e.w = std::max(r.x + r.w, a.x + a.w) - e.x, e.h = std::max(r.y + r.h, a.y + a.h) - e.y;
-  return e;
-}
-
 bool SdlRenderer::extendsBeyond(Rect r) const {
   if (onTag_ || !placing_.identity() || !clip_) return false;
-  if (r.x > 0 || r.y > 0 || r.x + r.w < kCanvasWidth || r.y + r.h < kCanvasHeight) return false;
-  PixelRect a = areaPixels();
-  return a.w > clip_->w || a.h > clip_->h;
+  return r.x <= 0 && r.y <= 0 && r.x + r.w >= kCanvasWidth && r.y + r.h >= kCanvasHeight && view_.beyondCanvas();
 }
 
 void SdlRenderer::walk(const GameObject& o) {
@@ -408,8 +377,8 @@ void SdlRenderer::drawImage(const GameObject& o, const Image& img) {
   Rect shown{r.x, r.y, r.w * amount, r.h};
   if (amount >= 1 && extendsBeyond(r)) {
     // Beyond the canvas the texture's edge is repeated (its sampling clamps to the edge).
-    Rect e = toAreaEdges(r);
-    gl_.scissor(areaPixels());
+    Rect e = view_.toAreaEdges(r);
+    gl_.scissor(view_.areaPixels());
     blit(t ? *t : GlTexture{}, e, {(e.x - r.x) / r.w, (e.y - r.y) / r.h, e.w / r.w, e.h / r.h}, c);
     gl_.scissor(clip_);
   } else if (amount > 0) {

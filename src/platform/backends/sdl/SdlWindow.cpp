@@ -549,9 +549,7 @@ SdlWindow::Picture SdlWindow::grab(Engine& engine) {
 
 SdlWindow::Picture SdlWindow::grabDrawn() {
   Picture p;
-  PixelRect r{static_cast<int>(std::lround(view_.offsetX)), static_cast<int>(std::lround(view_.offsetY)),
-              static_cast<int>(std::lround(kCanvasWidth * view_.scale)),
-              static_cast<int>(std::lround(kCanvasHeight * view_.scale))};
+  PixelRect r = view_.canvasPixels();
   p.width = r.w, p.height = r.h;
   p.rgba = gl_->readPixels(r);
   if (p.rgba.empty()) p.width = p.height = 0;
