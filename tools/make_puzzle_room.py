@@ -167,7 +167,9 @@ def main():
     clear["commands"][shut_line:shut_line] = chest_shut
     # The door swings open; the guide lines end with the room (the reward and the quiz
     # panels would show them through).
-    put(clear, after_call(clear, "Room/Lock_obj"), [activate("Room/Door/Panel", False),
+    # The lock comes off in the key's hand: it would hang in the air beside the open door.
+    put(clear, after_call(clear, "Room/Lock_obj"), [activate("Room/Lock_obj/Body", False),
+                                                   activate("Room/Door/Panel", False),
                                                    activate("Room/Door/Panel_open", True),
                                                    activate("Room/Door/Doorway", True),
                                                    activate("Canvas/GuideBack", False),
