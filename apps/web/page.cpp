@@ -102,6 +102,11 @@ EM_JS(void, jsMainStarted, (), {
   Module.horrorMainMs = performance.now();
 });
 
+EM_JS(void, jsMark, (const char* what), {
+  // The steps from main() to the first frame, for tests/web/browser/firstframe.mjs.
+  (Module.horrorMarks = Module.horrorMarks || []).push([UTF8ToString(what), performance.now()]);
+});
+
 EM_JS(char*, jsPageOrigin, (), {
   const n = lengthBytesUTF8(location.origin) + 1, p = _malloc(n);
   stringToUTF8(location.origin, p, n);
@@ -144,7 +149,9 @@ void syncIfChanged() {
 }
 
 void frame() {
+  if (!page.firstFrameTold) jsMark("frame");
   page.host->engine().step();
+  if (!page.firstFrameTold) jsMark("stepped");
   syncIfChanged();
   updateSensorButton();
   // The page takes a new build only at the title (between runs).
@@ -237,10 +244,13 @@ int main() {
   page.window = std::make_shared<SdlWindow>(wo);
   auto openError = std::make_shared<std::optional<std::string>>();
   o.onEngine = [openError](Engine& e) {
+    jsMark("engine");
     if (!page.window->window() && !*openError) *openError = page.window->open(e);
     if (!*openError) page.window->attach(e);
+    jsMark("window");
     installBrowserSensors(e);
     installBrowserCamera(e);
+    jsMark("sensors");
   };
   // A course node read from the database: its pictures are kept by the service worker
   // now, so that the missions show them without a network later.
@@ -253,7 +263,9 @@ int main() {
   // the machine itself, never on a phone at a venue.
   page.scriptLines = setting("script") == "1" && jsOnLoopback();
   page.host = std::make_unique<Host>(o);
+  jsMark("host");
   auto err = page.host->start();
+  jsMark("started");
   if (*openError) std::cerr << "no canvas: " << **openError << "\n";
   if (err) std::cerr << "start: " << *err << "\n";
   page.storeStamp = storeStamp();

@@ -32,6 +32,8 @@ void VideoPlayer::onUpdate() {
   } else {
     engine().video().stop(gameObject().path());
     playing_ = false;
+    // What the title shows next is waited for on this line (the logo film over it ends).
+    engine().log().write("video ended: " + gameObject().path());
   }
   invokeAll(onFinished, engine());
   auto copy = listeners_;

@@ -33,7 +33,9 @@ const std::string kScenes = (fs::path(HORROR_TEST_DIR).parent_path() / "scenes")
 
 class ByPosition : public ::testing::TestWithParam<std::string> {
  protected:
-  static void SetUpTestSuite() { xvfb_ = new XvfbDisplay(); }
+  // A laptop's screen: the window shrinks the phone's canvas to fit, as on most desktops,
+  // and Mesa's software renderer draws half the pixels of a full-size canvas each frame.
+  static void SetUpTestSuite() { xvfb_ = new XvfbDisplay("1280x800x24"); }
   static void TearDownTestSuite() {
     delete xvfb_;
     xvfb_ = nullptr;

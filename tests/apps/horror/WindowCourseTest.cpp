@@ -79,7 +79,9 @@ bool waitUntil(const std::function<bool()>& condition, double seconds = 60) {
 
 class WindowCourse : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() { xvfb_ = new XvfbDisplay(); }
+  // A laptop's screen: the window shrinks the phone's canvas to fit, as on most desktops,
+  // and Mesa's software renderer draws half the pixels of a full-size canvas each frame.
+  static void SetUpTestSuite() { xvfb_ = new XvfbDisplay("1280x800x24"); }
   static void TearDownTestSuite() {
     delete xvfb_;
     xvfb_ = nullptr;

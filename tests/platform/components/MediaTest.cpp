@@ -32,9 +32,11 @@ TEST(Media, VideoEndsAfterItsLengthOnTheVirtualClock) {
   v.Play();
   steps(*e, 29);
   EXPECT_TRUE(v.isPlaying());
+  EXPECT_FALSE(logged(*e, "video ended: Logo"));
   e->step();
   EXPECT_FALSE(v.isPlaying());
   EXPECT_EQ(finished, 1);
+  EXPECT_TRUE(logged(*e, "video ended: Logo"));  // what a browser run waits on
 }
 
 }  // namespace

@@ -17,6 +17,7 @@ import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { launchBrowser, makeQrFilm, root, startForwarder, startServer } from './launch.mjs';
 import { Phone, storeKept } from './phone.mjs';
+import { decodePng } from './png.mjs';
 
 const shots = process.env.HORROR_WEB_SHOTS || path.join(root, 'docs/screens/web');
 mkdirSync(shots, { recursive: true });
@@ -65,7 +66,46 @@ const site = await startForwarder(server);
 let browser, page, phone;
 const figures = [];
 
-const shot = (name) => page.screenshot({ path: path.join(shots, name) });
+// A capture of the screen, and a look at its bands: the screen beyond the game's 9:16
+// canvas (above and below it on a tall phone) shows the scene's background, not black.
+// Where the scene's backdrop (its canvas-sized picture) is a plain colour, every pixel
+// of the bands is that colour; else the canvas's own edge goes on into them (the edge of
+// the backdrop's picture, or the escape room seen further up and down). A scene with
+// neither has the camera's clear colour there and at its edges.
+const shot = async (name) => {
+  const png = await page.screenshot({ path: path.join(shots, name) });
+  await bandsShowBackground(name, decodePng(png));
+};
+const hexColour = (hex) => [1, 3, 5].map((i) => parseInt(hex.slice(i, i + 2), 16));
+async function bandsShowBackground(name, p) {
+  const scene = await phone.scene();
+  const scale = p.width / (await page.evaluate(() => innerWidth));
+  const top = Math.floor((await phone.at(0, 0)).y * scale), bottom = Math.ceil((await phone.at(0, 1280)).y * scale);
+  if (!check(top >= 30 && p.height - bottom >= 30, `${name}: bands above and below the canvas (${top} and ${p.height - bottom} px)`)) return;
+  const backdrop = (sceneObject(scene, 'Canvas').children || []).find((o) => {
+    const r = o.rect || [];
+    return o.active !== false && r[0] <= 0 && r[1] <= 0 && r[0] + r[2] >= 720 && r[1] + r[3] >= 1280;
+  });
+  const image = backdrop && backdrop.components.find((c) => c.type === 'Image');
+  const plain = image && image.color && !image.sprite && image.color.length === 7 ? hexColour(image.color) : null;
+  const diff = (a, b) => Math.max(...a.map((v, k) => Math.abs(v - b[k])));
+  let worst = 0, mean = 0, n = 0, black = 0;
+  for (let x = 2; x < p.width; x += 13)
+    for (const [from, to, edge] of [[0, top - 3, top + 4], [bottom + 3, p.height, bottom - 5]]) {
+      const want = plain || p.at(x, edge);
+      for (let y = from; y < to; y += 17) {
+        const d = diff(p.at(x, y), want);
+        worst = Math.max(worst, d), mean += d, ++n;
+        black += p.at(x, y).every((v) => v === 0) && want.some((v) => v > 2);
+      }
+    }
+  mean /= n;
+  if (plain)
+    check(worst <= 2, `${name}: the bands are ${scene}'s backdrop colour ${image.color} (worst pixel ${worst} levels off)`);
+  else
+    check(mean <= 3 && black === 0,
+          `${name}: the bands go on from the canvas's edge in ${scene} (mean ${mean.toFixed(1)}, worst ${worst} levels off; ${black} black where the edge is not)`);
+}
 // The story's line is showing; a tap on the dialogue box moves on.
 const line = async (part) => must(await phone.logged(new RegExp('^say: .*' + esc(part))), `the line "${part}…"`);
 const next = () => phone.tap(360, 1150);
@@ -194,7 +234,7 @@ async function picturesShown(stage, slots) {
     let shown = false;
     for (const end = Date.now() + 60000; !shown && Date.now() < end;) shown = await pictureShown(stage, slot, file);
     if (!check(shown, `03.Spell ${stage}: the course's picture ${file} shown in ${slot} (no blank)`))
-      await shot(`course-failed-${stage}-${slot}.png`);
+      await page.screenshot({ path: path.join(shots, `course-failed-${stage}-${slot}.png`) });
   }
 }
 
@@ -372,6 +412,9 @@ try {
   await page.setGeolocation({ ...here, accuracy: 5 });
   phone = await Phone.open(page);
   await toTitle(() => page.goto(site.url + '?seed=1&log=1'));
+  // The logo's film plays over the title first; the title with its code field after it.
+  must(await phone.logged(/^video ended: Video$/), "the logo's film ended");
+  await phone.frame();
   await shot('course-title.png');
 
   // The code, typed; the venue's Wi-Fi answers the first course read with its login page.
@@ -422,7 +465,7 @@ try {
 } catch (e) {
   failures.push(String(e));
   console.log('FAIL ' + e);
-  if (page) await shot('course-failed.png').catch(() => {});
+  if (page) await page.screenshot({ path: path.join(shots, 'course-failed.png') }).catch(() => {});
 } finally {
   if (failures.length && phone) console.log('page log (last 60 lines):\n  ' + phone.logs.filter((l) => l !== 'GameManager').slice(-60).join('\n  '));
   console.log('figures:\n  ' + figures.join('\n  '));

@@ -74,7 +74,10 @@ try {
   check(second !== first, `the title took the new build (${first} -> ${second})`);
   check(logs.includes('new build: taken at the title'), 'it was taken at the title');
   check(JSON.stringify(await cached()) === JSON.stringify(['horror-build-' + second]), 'only the new build is kept');
-  check(logs.filter((l) => l === 'TITLE SHOWN').length >= loads + 1, 'the title showed again');
+  // The title logs itself after the first frame: on a loaded machine, seconds after it.
+  const titles = () => logs.filter((l) => l === 'TITLE SHOWN').length;
+  for (const end = Date.now() + 90000; titles() < loads + 1 && Date.now() < end;) await sleep(200);
+  check(titles() >= loads + 1, 'the title showed again (waited up to 90 s for "TITLE SHOWN")');
   await until('expect scene 01.Title');
   await until('tap Canvas/Start');  // shown once the course is read again
   await sleep(3000);

@@ -33,8 +33,7 @@ int CameraArTracker::addTargetsFrom(const std::string& folder, double widthMetre
   return addTargetsFrom(folder, widthMetres, [](const std::string& file) { return cv::imread(file, cv::IMREAD_COLOR); });
 }
 
-int CameraArTracker::addTargetsFrom(const std::string& folder, double widthMetres,
-                                    const std::function<cv::Mat(const std::string& file)>& load) {
+std::vector<std::filesystem::path> CameraArTracker::targetFiles(const std::string& folder) {
   std::error_code ec;
   std::vector<std::filesystem::path> files;
   for (auto& e : std::filesystem::directory_iterator(folder, ec)) {
@@ -43,8 +42,13 @@ int CameraArTracker::addTargetsFrom(const std::string& folder, double widthMetre
     if (ext == ".png" || ext == ".jpg" || ext == ".jpeg") files.push_back(e.path());
   }
   std::sort(files.begin(), files.end());
+  return files;
+}
+
+int CameraArTracker::addTargetsFrom(const std::string& folder, double widthMetres,
+                                    const std::function<cv::Mat(const std::string& file)>& load) {
   int added = 0;
-  for (auto& f : files) {
+  for (auto& f : targetFiles(folder)) {
     cv::Mat img = load(f.string());
     if (img.empty()) continue;
     addTarget(f.stem().string(), img, widthMetres);

@@ -20,6 +20,7 @@
 #pragma once
 
 #include <deque>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <optional>
@@ -58,6 +59,8 @@ class CameraArTracker : public ArTracker {
   // build's OpenCV has no image codecs.
   int addTargetsFrom(const std::string& folder, double widthMetres,
                      const std::function<cv::Mat(const std::string& file)>& load);
+  // The pictures addTargetsFrom takes from `folder`, in the order it takes them.
+  static std::vector<std::filesystem::path> targetFiles(const std::string& folder);
   std::vector<std::string> targetNames() const;
 
   // Torch: the camera's control when there is one (the V4L2 device's, the browser

@@ -91,9 +91,7 @@ void SdlRenderer::draw(Engine& engine, const CanvasView& view, const Overlay* ov
   ++frame_;
   list_.clear();
   placing_ = {};
-  PixelRect canvas{static_cast<int>(std::lround(view.offsetX)), static_cast<int>(std::lround(view.offsetY)),
-                   static_cast<int>(std::lround(kCanvasWidth * view.scale)),
-                   static_cast<int>(std::lround(kCanvasHeight * view.scale))};
+  PixelRect canvas = view.canvasPixels();
   clip_ = canvas;
   gl_.scissor(canvas);
   onTag_.reset();
@@ -103,7 +101,10 @@ void SdlRenderer::draw(Engine& engine, const CanvasView& view, const Overlay* ov
   placing_ = {};
   if (overlay) {
     Rect all{0, 0, kCanvasWidth, kCanvasHeight};
-    fill(all, {0, 0, 0, 1});
+    // A film is shown on black, the whole screen's.
+    gl_.scissor(view.areaPixels());
+    fill(view.toAreaEdges(all), {0, 0, 0, 1});
+    gl_.scissor(canvas);
     Rect shown = all;
     if (GlTexture* t = overlay->picture.empty() ? nullptr : pictureTexture(overlay->picture); t && *t) {
       float s = std::min(kCanvasWidth / static_cast<float>(t->width), kCanvasHeight / static_cast<float>(t->height));
@@ -134,7 +135,18 @@ void SdlRenderer::drawWorld(Engine& engine) {
       lights.push_back({l.position, {l.color.r * l.intensity * kLightGain, l.color.g * l.intensity * kLightGain,
                                      l.color.b * l.intensity * kLightGain, 1},
                         l.range});
-  gl_.beginWorld(*clip_, f.viewProjection, !f.lights.empty(), kAmbient, lights);
+  // A perspective world (the escape room) goes on beyond the canvas to the area's edges,
+  // as seen by the same camera: the projection is carried from the canvas's viewport to
+  // the area's, so nothing moves inside the canvas. An orthographic 2D world keeps to
+  // the canvas (its sprites wait off the canvas before they come in).
+  PixelRect viewport = *clip_;
+  Mat4 viewProjection = f.viewProjection;
+  if (!f.camera->orthographic && view_.beyondCanvas()) {
+    viewProjection = view_.canvasToArea() * viewProjection;
+    viewport = view_.areaPixels();
+    gl_.scissor(viewport);
+  }
+  gl_.beginWorld(viewport, viewProjection, !f.lights.empty(), kAmbient, lights);
   const MeshData* cube = primitiveMesh("cube");
   const MeshData* quad = primitiveMesh("quad");
   // Nearest first: the depth test then skips what they hide (cheap on a software rasteriser).
@@ -178,6 +190,11 @@ void SdlRenderer::drawWorld(Engine& engine) {
   }
   gl_.endWorld();
   gl_.scissor(clip_);
+}
+
+bool SdlRenderer::extendsBeyond(Rect r) const {
+  if (onTag_ || !placing_.identity() || !clip_) return false;
+  return r.x <= 0 && r.y <= 0 && r.x + r.w >= kCanvasWidth && r.y + r.h >= kCanvasHeight && view_.beyondCanvas();
 }
 
 void SdlRenderer::walk(const GameObject& o) {
@@ -358,7 +375,13 @@ void SdlRenderer::drawImage(const GameObject& o, const Image& img) {
   }
   // Filled horizontally from the left edge: the gauges of the game grow to the right.
   Rect shown{r.x, r.y, r.w * amount, r.h};
-  if (amount > 0) {
+  if (amount >= 1 && extendsBeyond(r)) {
+    // Beyond the canvas the texture's edge is repeated (its sampling clamps to the edge).
+    Rect e = view_.toAreaEdges(r);
+    gl_.scissor(view_.areaPixels());
+    blit(t ? *t : GlTexture{}, e, {(e.x - r.x) / r.w, (e.y - r.y) / r.h, e.w / r.w, e.h / r.h}, c);
+    gl_.scissor(clip_);
+  } else if (amount > 0) {
     if (t) blit(*t, shown, {0, 0, amount, 1}, c);
     else fill(shown, c);
   }

@@ -17,6 +17,7 @@
 #include "platform/services/Math.h"
 #include "platform/backends/gles/GlesDevice.h"
 #include "platform/backends/sdl/CameraLayer.h"
+#include "platform/backends/sdl/CanvasView.h"
 #include "platform/backends/sdl/DrawList.h"
 #include "platform/core/RichText.h"
 #include "platform/render/WorldFrame.h"
@@ -30,14 +31,6 @@ class FontSet;
 struct Asset;
 class GameObject;
 struct Texture;
-
-// Canvas to window: window = offset + canvas * scale (window pixels).
-struct CanvasView {
-  float scale = 1;
-  float offsetX = 0, offsetY = 0;
-  Vec2 toWindow(Vec2 c) const { return {offsetX + c.x * scale, offsetY + c.y * scale}; }
-  Vec2 toCanvas(Vec2 w) const { return {(w.x - offsetX) / scale, (w.y - offsetY) / scale}; }
-};
 
 // A full-canvas picture over everything (the video backend's current frame).
 struct Overlay {
@@ -82,6 +75,9 @@ class SdlRenderer {
     bool identity() const { return from == to && scale == Vec2{1, 1} && sin == 0 && cos == 1; }
   };
   void drawWorld(Engine& engine);
+  // A picture over the whole canvas is the scene's backdrop: it goes on to the edges of
+  // the area, its edge texels repeated (a plain colour stays a plain colour).
+  bool extendsBeyond(Rect r) const;
   void walk(const GameObject& o);
   void drawImage(const GameObject& o, const class Image& img);
   // The largest font size from fontSize down to minFontSize at which the text fits its box.

@@ -134,6 +134,7 @@ void SdlWindow::layout(Engine& engine) {
   view_.scale = std::max(0.05f, std::min(area / kCanvasWidth, h / kCanvasHeight));
   view_.offsetX = std::floor((area - kCanvasWidth * view_.scale) / 2);
   view_.offsetY = std::floor((h - kCanvasHeight * view_.scale) / 2);
+  view_.areaWidth = area, view_.areaHeight = static_cast<float>(h);
 }
 
 void SdlWindow::drawableSize(int& w, int& h) const { SDL_GL_GetDrawableSize(window_, &w, &h); }
@@ -530,6 +531,16 @@ SdlWindow::Picture SdlWindow::grab() {
   return grabDrawn();
 }
 
+SdlWindow::Picture SdlWindow::grabArea() {
+  if (!window_ || !engine_) return {};
+  draw(*engine_);
+  Picture p;
+  drawableSize(p.width, p.height);
+  p.rgba = gl_->readPixels({0, 0, p.width, p.height});
+  if (p.rgba.empty()) p.width = p.height = 0;
+  return p;
+}
+
 SdlWindow::Picture SdlWindow::grab(Engine& engine) {
   if (!window_) return {};
   draw(engine);
@@ -538,9 +549,7 @@ SdlWindow::Picture SdlWindow::grab(Engine& engine) {
 
 SdlWindow::Picture SdlWindow::grabDrawn() {
   Picture p;
-  PixelRect r{static_cast<int>(std::lround(view_.offsetX)), static_cast<int>(std::lround(view_.offsetY)),
-              static_cast<int>(std::lround(kCanvasWidth * view_.scale)),
-              static_cast<int>(std::lround(kCanvasHeight * view_.scale))};
+  PixelRect r = view_.canvasPixels();
   p.width = r.w, p.height = r.h;
   p.rgba = gl_->readPixels(r);
   if (p.rgba.empty()) p.width = p.height = 0;

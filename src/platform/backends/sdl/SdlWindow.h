@@ -71,6 +71,9 @@ class SdlWindow : public System, public ScreenCapture, public std::enable_shared
   Picture grab(Engine& engine);
   // The same, of what the last draw left in the frame buffer.
   Picture grabDrawn();
+  // The whole drawing buffer as drawn now: the canvas and the area around it, at window
+  // pixels from the buffer's top left.
+  Picture grabArea();
 
   const DrawList& drawList() const { return renderer_->drawList(); }
   const CanvasView& view() const { return view_; }

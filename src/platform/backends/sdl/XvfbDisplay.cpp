@@ -10,7 +10,7 @@
 
 namespace horror {
 
-XvfbDisplay::XvfbDisplay() {
+XvfbDisplay::XvfbDisplay(const std::string& screen) {
   int fds[2];
   if (pipe(fds) != 0) {
     error_ = "pipe failed";
@@ -30,7 +30,7 @@ XvfbDisplay::XvfbDisplay() {
     // -noreset: otherwise the server resets each time its last client leaves (a probe such
     // as xdotool, or SDL's own init/quit check), and refuses connections while it does, so
     // the next client fails to open the display; the busier the machine, the wider that gap.
-    execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1440x24", "-nolisten", "tcp", "-noreset",
+    execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(), "-nolisten", "tcp", "-noreset",
            static_cast<char*>(nullptr));
     _exit(127);
   }

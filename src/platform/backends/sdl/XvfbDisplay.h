@@ -9,8 +9,9 @@ namespace horror {
 
 class XvfbDisplay {
  public:
-  // Starts Xvfb and points DISPLAY at it; started() is false when it cannot run.
-  XvfbDisplay();
+  // Starts Xvfb with one screen of SCREEN ("WIDTHxHEIGHTxDEPTH") and points DISPLAY at
+  // it; started() is false when it cannot run.
+  explicit XvfbDisplay(const std::string& screen = "1280x1440x24");
   ~XvfbDisplay();
   XvfbDisplay(const XvfbDisplay&) = delete;
   XvfbDisplay& operator=(const XvfbDisplay&) = delete;

@@ -1,6 +1,8 @@
 #include "platform/backends/web/BrowserTagTracker.h"
 
 #include <algorithm>
+#include <fstream>
+#include <iterator>
 
 #include <SDL2/SDL.h>
 #include <SDL2/SDL_image.h>
@@ -11,13 +13,14 @@
 namespace horror {
 
 namespace {
-// A tag picture through SDL_image, as BGR for the tracker (which keeps its own grey copy).
-cv::Mat loadPicture(const std::string& file, Log& log) {
-  SDL_Surface* loaded = IMG_Load(file.c_str());
+// A tag picture's bytes through SDL_image, as BGR for the tracker (which keeps its own
+// grey copy); empty, with why in `error`, when they are no picture.
+cv::Mat decodePicture(const std::vector<std::uint8_t>& bytes, std::string& error) {
+  SDL_Surface* loaded = IMG_Load_RW(SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size())), 1);
   SDL_Surface* bgr = loaded ? SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_BGR24, 0) : nullptr;
   if (loaded) SDL_FreeSurface(loaded);
   if (!bgr) {
-    log.write("camera: cannot read tag picture " + file + " (" + SDL_GetError() + ")");
+    error = SDL_GetError();
     return {};
   }
   cv::Mat picture = cv::Mat(bgr->h, bgr->w, CV_8UC3, bgr->pixels, static_cast<std::size_t>(bgr->pitch)).clone();
@@ -31,7 +34,6 @@ BrowserTagTracker::BrowserTagTracker(std::shared_ptr<BrowserCamera> camera, Engi
   std::string dir = engine.settings().get("ar_targets_dir");
   if (dir.empty()) dir = "/scenes/assets/tags";
   double width = engine.settings().getInt("ar_target_width_mm", 150) / 1000.0;
-  Log& log = engine.log();
 #ifdef __EMSCRIPTEN_PTHREADS__
   // OpenCV's parallel loops run on workers of its own, which it starts on first use: one
   // per core the browser reports by default, each a thread from the page's pool
@@ -39,13 +41,57 @@ BrowserTagTracker::BrowserTagTracker(std::shared_ptr<BrowserCamera> camera, Engi
   // at most (three workers beside the calling thread).
   cv::setNumThreads(static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 4u)));
 #endif
-  if (tracker_.addTargetsFrom(dir, width, [&log](const std::string& f) { return loadPicture(f, log); }) == 0)
-    log.write("camera: no tag pictures in " + dir);
-  for (auto& name : tracker_.targetNames()) names_.insert(name);
+  std::vector<Picture> pictures;
+  for (auto& file : CameraArTracker::targetFiles(dir)) {
+    std::ifstream in(file, std::ios::binary);
+    Picture p{file.stem().string(), file.string(),
+              std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>())};
+    names_.insert(p.name);
+    pictures.push_back(std::move(p));
+  }
+  if (pictures.empty()) engine.log().write("camera: no tag pictures in " + dir);
   tracker_.setIntrinsics(CameraIntrinsics::fromSettings(engine.settings(), engine.log()));
 #ifdef __EMSCRIPTEN_PTHREADS__
-  worker_ = std::thread([this] { work(); });
+  worker_ = std::thread([this, pictures = std::move(pictures), width]() mutable { work(std::move(pictures), width); });
+#else
+  prepare(std::move(pictures), width);
+  takePrepared(engine);
 #endif
+}
+
+void BrowserTagTracker::prepare(std::vector<Picture> pictures, double widthMetres) {
+  std::set<std::string> made;
+  std::vector<std::string> lines;
+  for (auto& p : pictures) {
+    std::string error;
+    cv::Mat picture = decodePicture(p.bytes, error);
+    if (picture.empty()) {
+      lines.push_back("camera: cannot read tag picture " + p.file + " (" + error + ")");
+      continue;
+    }
+    tracker_.addTarget(p.name, picture, widthMetres);
+    made.insert(p.name);
+  }
+  std::lock_guard<std::mutex> lock(mutex_);
+  prepared_ = std::move(made);
+  prepareLog_ = std::move(lines);
+}
+
+void BrowserTagTracker::takePrepared(Engine& engine) {
+  if (namesFinal_) return;
+  std::set<std::string> made;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (!prepared_) return;
+    made = *prepared_;
+    for (auto& line : prepareLog_) engine.log().write(line);
+    prepareLog_.clear();
+  }
+  namesFinal_ = true;
+  // A file that was no picture names no tag: armed before this, it is let go.
+  for (auto it = armed_.begin(); it != armed_.end();) it = made.count(*it) ? std::next(it) : armed_.erase(it);
+  names_ = std::move(made);
+  camera_->want(BrowserCamera::User::Tracker, !armed_.empty());
 }
 
 BrowserTagTracker::~BrowserTagTracker() {
@@ -97,6 +143,7 @@ void BrowserTagTracker::setTorch(bool on) {
 }
 
 void BrowserTagTracker::sample(Engine& engine) {
+  takePrepared(engine);
   camera_->show(engine.clock().time());
   if (armed_.empty()) return;
   if (!worker_.joinable()) {
@@ -128,7 +175,7 @@ void BrowserTagTracker::track(const GreyFrame& frame) {
   tracker_.process(gray);
   std::vector<ArEvent> events = tracker_.poll();
   std::map<std::string, std::optional<TagPose>> now;
-  for (auto& name : names_)
+  for (auto& name : tracker_.targetNames())
     if (tracker_.tracked(name)) now[name] = tracker_.pose(name);
   std::lock_guard<std::mutex> lock(mutex_);
   events_.insert(events_.end(), events.begin(), events.end());
@@ -138,7 +185,8 @@ void BrowserTagTracker::track(const GreyFrame& frame) {
   tracked_ = std::move(now);
 }
 
-void BrowserTagTracker::work() {
+void BrowserTagTracker::work(std::vector<Picture> pictures, double widthMetres) {
+  prepare(std::move(pictures), widthMetres);
   GreyFrame frame;
   for (;;) {
     {

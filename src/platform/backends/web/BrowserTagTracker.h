@@ -12,9 +12,15 @@
 // tracked tags, their poses) is read from a snapshot it publishes after each frame.
 // Arming reaches the worker with its next frame. Without threads each frame is tracked
 // in the sample phase. The torch is the browser camera's, switched on the main thread.
+//
+// Making the tags into targets (decoding the pictures, their features and pyramids)
+// takes about half a second at a phone's speed: the worker does it first, so the page's
+// first frame does not wait for it; the files are read on the main thread (the page's
+// files live there). Until it is done the tags are known by their files' names.
 #pragma once
 
 #include <condition_variable>
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -50,11 +56,20 @@ class BrowserTagTracker : public ArTracker, public System {
   void sample(Engine& engine) override;
 
  private:
+  struct Picture {
+    std::string name;
+    std::string file;
+    std::vector<std::uint8_t> bytes;
+  };
+  // Decodes the pictures into the tracker's targets: on the worker, or inline without threads.
+  void prepare(std::vector<Picture> pictures, double widthMetres);
   void track(const GreyFrame& frame);  // on the worker, or inline without threads
-  void work();
+  void work(std::vector<Picture> pictures, double widthMetres);
+  void takePrepared(Engine& engine);  // the targets made: the names and lines they left
 
   std::shared_ptr<BrowserCamera> camera_;
-  std::set<std::string> names_;  // the tags the tracker knows
+  std::set<std::string> names_;  // the tags the tracker knows (their files' until prepared)
+  bool namesFinal_ = false;
   std::set<std::string> armed_;  // as the scene set them (the main thread's view)
   bool torch_ = false;
   long seen_ = 0;  // the camera's last frame handed over
@@ -68,6 +83,8 @@ class BrowserTagTracker : public ArTracker, public System {
   bool hasPending_ = false, stop_ = false;
   std::vector<ArEvent> events_;
   std::map<std::string, std::optional<TagPose>> tracked_;  // the snapshot: tracked tags, their poses
+  std::optional<std::set<std::string>> prepared_;  // the targets made, once they are
+  std::vector<std::string> prepareLog_;             // the lines for the log they left
   std::thread worker_;
 };
 

@@ -117,6 +117,98 @@ TEST_F(RendererTest, WithoutAMainCameraNoWorldIsDrawnOnlyTheCanvas) {
   EXPECT_EQ(window_->drawList().find("Sprite").size(), 6u);
 }
 
+// A window (a phone's screen) of another shape than the canvas: around the 9:16 canvas the
+// scene's backdrop goes on, not black bands, and the controls stay inside the canvas.
+class AreaTest : public RendererTest {
+ protected:
+  // The window `w` x `h` window pixels (no panel), drawn whole.
+  SdlWindow::Picture shaped(int w, int h) {
+    SDL_SetWindowSize(window_->window(), w, h);
+    for (int i = 0; i < 50; ++i) {
+      SDL_PumpEvents();
+      int dw = 0, dh = 0;
+      SDL_GL_GetDrawableSize(window_->window(), &dw, &dh);
+      if (dw == w && dh == h) break;
+      SDL_Delay(20);
+    }
+    frames(1);
+    return window_->grabArea();
+  }
+  static Color pixel(const SdlWindow::Picture& p, int x, int y) {
+    const std::uint8_t* q = &p.rgba[(static_cast<std::size_t>(y) * p.width + x) * 4];
+    return {q[0] / 255.0f, q[1] / 255.0f, q[2] / 255.0f, 1};
+  }
+};
+
+TEST_F(AreaTest, TheBackdropFillsTheBandsOfATallerOrWiderWindowAndControlsStayOnTheCanvas) {
+  load("Backdrop");
+  const Color backdrop{0x30 / 255.0f, 0x60 / 255.0f, 0xa0 / 255.0f, 1};
+  for (auto [w, h] : {std::pair{360, 780}, std::pair{600, 640}}) {
+    auto p = shaped(w, h);
+    ASSERT_EQ(p.width, w);
+    ASSERT_EQ(p.height, h);
+    const CanvasView& v = window_->view();
+    Vec2 tl = v.toWindow({0, 0}), br = v.toWindow({720, 1280});
+    ASSERT_TRUE(tl.x >= 8 || tl.y >= 8) << "no band at " << w << "x" << h;
+    // Every pixel beyond the canvas is the backdrop's colour (the corner's red stays in).
+    int other = 0, outside = 0;
+    for (int y = 0; y < h; y += 3)
+      for (int x = 0; x < w; x += 3) {
+        if (x >= tl.x && x < br.x && y >= tl.y && y < br.y) continue;
+        ++outside;
+        other += !near(pixel(p, x, y), backdrop, 0.01f);
+      }
+    EXPECT_GT(outside, 100) << w << "x" << h;
+    EXPECT_EQ(other, 0) << w << "x" << h;
+    EXPECT_TRUE(near(pixel(p, static_cast<int>(tl.x) + 4, static_cast<int>(tl.y) + 4), {1, 0, 0, 1}));
+  }
+
+  // A picture as the backdrop: beyond the canvas its edge goes on, column by column.
+  GameObject* picture = engine_->findAny("Canvas/Picture");
+  ASSERT_NE(picture, nullptr);
+  picture->setActive(true);
+  auto p = shaped(360, 780);
+  const CanvasView& v = window_->view();
+  int top = static_cast<int>(v.toWindow({0, 0}).y), bottom = static_cast<int>(v.toWindow({0, 1280}).y);
+  ASSERT_GE(top, 8);
+  int differ = 0;
+  for (int x = 120; x < 360; x += 4) {
+    differ += !near(pixel(p, x, 0), pixel(p, x, top + 1), 0.02f) || !near(pixel(p, x, top - 1), pixel(p, x, top + 1), 0.02f);
+    differ += !near(pixel(p, x, 779), pixel(p, x, bottom - 2), 0.02f);
+  }
+  EXPECT_EQ(differ, 0);
+}
+
+TEST_F(AreaTest, ThePerspectiveRoomGoesOnBeyondTheCanvasAsTheSameCameraSeesIt) {
+  open(gameScenes());
+  if (IsSkipped()) return;
+  ASSERT_NO_FATAL_FAILURE(facingTheDesk());
+  frames(2);
+  auto square = window_->grab(*engine_);
+  const CanvasView before = window_->view();
+  auto p = shaped(360, 780);
+  const CanvasView& v = window_->view();
+  int bottom = static_cast<int>(v.toWindow({0, 1280}).y);
+  ASSERT_LT(bottom, 770);
+  // Inside the canvas the room is where it was in the 9:16 window (the same camera).
+  float inside = 0, band = 0;
+  int n = 0;
+  for (int x = 10; x < 350; x += 10) {
+    Vec2 c = v.toCanvas({static_cast<float>(x), bottom - 40.0f});
+    Color a = square.at(c, before), b = pixel(p, x, bottom - 40);
+    inside += std::abs(a.r - b.r) + std::abs(a.g - b.g) + std::abs(a.b - b.b);
+    // Below the canvas: the floor, continuous with the canvas's last rows.
+    Color in = pixel(p, x, bottom - 2), out = pixel(p, x, bottom + 1);
+    band += std::abs(in.r - out.r) + std::abs(in.g - out.g) + std::abs(in.b - out.b);
+    ++n;
+  }
+  EXPECT_LT(inside / n, 0.05f);
+  EXPECT_LT(band / n, 0.03f);
+  float lit = 0;
+  for (int y = bottom + 2; y < 780; y += 4) lit = std::max(lit, pixel(p, 180, y).r);
+  EXPECT_GT(lit, 0.02f);  // the floor, not the black of the camera's clear colour
+}
+
 // The escape room seen by a phone held upright, turned towards the desk.
 void RendererTest::facingTheDesk() {
   load("03.Puzzle");
