@@ -138,6 +138,25 @@ class WindowFixture : public ::testing::Test {
       }
     return n ? sum / n : 0;
   }
+  // The window made `w` x `h` window pixels (no panel), drawn whole.
+  SdlWindow::Picture shaped(int w, int h) {
+    SDL_SetWindowSize(window_->window(), w, h);
+    // The X server resizes when it gets to it: wait for the drawing buffer to follow.
+    for (int i = 0; i < 50; ++i) {
+      SDL_PumpEvents();
+      int dw = 0, dh = 0;
+      SDL_GL_GetDrawableSize(window_->window(), &dw, &dh);
+      if (dw == w && dh == h) break;
+      SDL_Delay(20);
+    }
+    frames(1);
+    return window_->grabArea();
+  }
+  // A pixel of a grab, in its own pixels from the top left.
+  static Color pixel(const SdlWindow::Picture& p, int x, int y) {
+    const std::uint8_t* q = &p.rgba[(static_cast<std::size_t>(y) * p.width + x) * 4];
+    return {q[0] / 255.0f, q[1] / 255.0f, q[2] / 255.0f, 1};
+  }
   int logCount(const std::string& part) const {
     int n = 0;
     for (auto& line : log_->captured())

@@ -119,26 +119,7 @@ TEST_F(RendererTest, WithoutAMainCameraNoWorldIsDrawnOnlyTheCanvas) {
 
 // A window (a phone's screen) of another shape than the canvas: around the 9:16 canvas the
 // scene's backdrop goes on, not black bands, and the controls stay inside the canvas.
-class AreaTest : public RendererTest {
- protected:
-  // The window `w` x `h` window pixels (no panel), drawn whole.
-  SdlWindow::Picture shaped(int w, int h) {
-    SDL_SetWindowSize(window_->window(), w, h);
-    for (int i = 0; i < 50; ++i) {
-      SDL_PumpEvents();
-      int dw = 0, dh = 0;
-      SDL_GL_GetDrawableSize(window_->window(), &dw, &dh);
-      if (dw == w && dh == h) break;
-      SDL_Delay(20);
-    }
-    frames(1);
-    return window_->grabArea();
-  }
-  static Color pixel(const SdlWindow::Picture& p, int x, int y) {
-    const std::uint8_t* q = &p.rgba[(static_cast<std::size_t>(y) * p.width + x) * 4];
-    return {q[0] / 255.0f, q[1] / 255.0f, q[2] / 255.0f, 1};
-  }
-};
+class AreaTest : public RendererTest {};
 
 TEST_F(AreaTest, TheBackdropFillsTheBandsOfATallerOrWiderWindowAndControlsStayOnTheCanvas) {
   load("Backdrop");
