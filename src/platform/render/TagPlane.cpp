@@ -31,16 +31,21 @@ std::optional<Homography> Homography::rectToQuad(Rect from, const std::array<Vec
   return H;
 }
 
-Rect coverCanvas(int width, int height) {
-  if (width <= 0 || height <= 0) return {};
-  float s = std::max(kCanvasWidth / width, kCanvasHeight / height);
+Rect coverRect(int width, int height, Rect area) {
+  if (width <= 0 || height <= 0 || area.empty()) return {};
+  float s = std::max(area.w / width, area.h / height);
   float w = width * s, h = height * s;
-  return {(kCanvasWidth - w) / 2, (kCanvasHeight - h) / 2, w, h};
+  return {area.x + (area.w - w) / 2, area.y + (area.h - h) / 2, w, h};
+}
+
+Rect coverCanvas(int width, int height) { return coverRect(width, height, {0, 0, kCanvasWidth, kCanvasHeight}); }
+
+Vec2 pictureToCanvas(Vec2 p, int width, int height, Rect placed) {
+  return {placed.x + p.x * placed.w / width, placed.y + p.y * placed.h / height};
 }
 
 Vec2 pictureToCanvas(Vec2 p, int width, int height) {
-  Rect r = coverCanvas(width, height);
-  return {r.x + p.x * r.w / width, r.y + p.y * r.h / height};
+  return pictureToCanvas(p, width, height, coverCanvas(width, height));
 }
 
 std::optional<Vec2> diagonalsMeet(const std::array<Vec2, 4>& q) {

@@ -1,6 +1,6 @@
-// Drawing on a tracked tag: the camera's picture laid over the portrait canvas
-// (cover-fit: the whole canvas filled, the picture's aspect kept, the overflow cut
-// evenly off both sides), and the plane homography that carries the controls under an
+// Drawing on a tracked tag: the camera's picture laid over the portrait canvas, or over
+// the whole screen around it (cover-fit: all of it filled, the picture's aspect kept,
+// the overflow cut evenly off both sides), and the plane homography that carries the controls under an
 // image target from their authored place onto the tag as the camera sees it.
 #pragma once
 
@@ -25,9 +25,13 @@ struct Homography {
   static std::optional<Homography> rectToQuad(Rect from, const std::array<Vec2, 4>& to);
 };
 
-// Where a camera picture of `width` × `height` lies on the canvas, cover-fitted.
+// Where a camera picture of `width` × `height` lies on the canvas when cover-fitted to
+// `area` (canvas units), and to the canvas alone.
+Rect coverRect(int width, int height, Rect area);
 Rect coverCanvas(int width, int height);
-// A point of that picture on the canvas.
+// A point of that picture on the canvas, the picture placed at `placed`, or cover-fitted
+// to the canvas.
+Vec2 pictureToCanvas(Vec2 p, int width, int height, Rect placed);
 Vec2 pictureToCanvas(Vec2 p, int width, int height);
 // The point where a quad's diagonals cross (the projected centre of the rectangle it shows).
 std::optional<Vec2> diagonalsMeet(const std::array<Vec2, 4>& q);

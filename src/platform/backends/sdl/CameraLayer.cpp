@@ -23,7 +23,7 @@ void bounds(const GameObject& o, float& x0, float& y0, float& x1, float& y1) {
 }
 }  // namespace
 
-void CameraLayer::begin(Engine& engine) {
+void CameraLayer::begin(Engine& engine, const CanvasView& view) {
   engine_ = &engine;
   shown_ = false;
   placed_ = {};
@@ -46,7 +46,9 @@ void CameraLayer::begin(Engine& engine) {
   }
   if (!texture_) return;
   width_ = picture->width(), height_ = picture->height();
-  placed_ = coverCanvas(width_, height_);
+  // Without bands the area's edges, rounded to pixels, would move the picture by a hair.
+  placed_ = view.beyondCanvas() ? coverRect(width_, height_, view.toAreaEdges({0, 0, kCanvasWidth, kCanvasHeight}))
+                                : coverCanvas(width_, height_);
   shown_ = true;
 }
 
@@ -69,8 +71,10 @@ std::optional<Homography> CameraLayer::tagPlane(const GameObject& o) const {
   if (x1 <= x0 || y1 <= y0) return std::nullopt;
   float side = x1 - x0, cx = (x0 + x1) / 2, cy = (y0 + y1) / 2;
   std::array<Vec2, 4> onCanvas;
-  // The tracker's pixel coordinates count from pixel centres, the picture's texels from their corners.
-  for (int i = 0; i < 4; ++i) onCanvas[i] = pictureToCanvas(pose->corners[i] + Vec2{0.5f, 0.5f}, width_, height_);
+  // The tracker's pixel coordinates count from pixel centres, the picture's texels from
+  // their corners; the corners go where the picture is drawn, so the controls stand on the tag.
+  for (int i = 0; i < 4; ++i)
+    onCanvas[i] = pictureToCanvas(pose->corners[i] + Vec2{0.5f, 0.5f}, width_, height_, placed_);
   return Homography::rectToQuad({cx - side / 2, cy - side / 2, side, side}, onCanvas);
 }
 

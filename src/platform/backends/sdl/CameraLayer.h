@@ -1,6 +1,7 @@
 // The camera's side of a frame: the camera's picture behind the world while a scene
 // looks through the camera (it has a live image target or a QR scan on) and pictures
-// arrive, streamed into one texture; and, while the picture is shown, the plane of each
+// arrive, streamed into one texture and filling the whole screen, the bands around the
+// canvas included; and, while the picture is shown, the plane of each
 // tracked tag, onto which the controls under its image target are drawn.
 //
 // The tag's place in the authored layout is a square on the centre of the bounds of
@@ -12,6 +13,7 @@
 #include <optional>
 
 #include "platform/backends/gles/GlesDevice.h"
+#include "platform/backends/sdl/CanvasView.h"
 #include "platform/render/TagPlane.h"
 
 namespace horror {
@@ -26,11 +28,12 @@ class CameraLayer {
   CameraLayer(const CameraLayer&) = delete;
   CameraLayer& operator=(const CameraLayer&) = delete;
 
-  // Decides for this frame whether the picture is shown and uploads it when new.
-  void begin(Engine& engine);
+  // Decides for this frame whether the picture is shown and uploads it when new; the
+  // picture is placed to cover the area the canvas lies in.
+  void begin(Engine& engine, const CanvasView& view);
   bool shown() const { return shown_; }
   const GlTexture& texture() const { return texture_; }
-  // Where the picture lies on the canvas (cover-fit); empty when not shown.
+  // Where the picture lies (canvas units, cover-fit to the area); empty when not shown.
   Rect placed() const { return placed_; }
 
   // For an object carrying a tracked image target while the picture is shown: the map

@@ -95,7 +95,7 @@ void SdlRenderer::draw(Engine& engine, const CanvasView& view, const Overlay* ov
   clip_ = canvas;
   gl_.scissor(canvas);
   onTag_.reset();
-  camera_.begin(engine);
+  camera_.begin(engine, view);
   drawWorld(engine);
   for (auto* root : engine.roots()) walk(*root);
   placing_ = {};
@@ -122,8 +122,11 @@ void SdlRenderer::drawWorld(Engine& engine) {
   WorldFrame f = WorldFrame::of(engine);
   gl_.clearColor(f.background);  // inside the canvas's scissor
   if (camera_.shown()) {
-    // Behind everything else: the world and the controls are laid over what the camera sees.
+    // Behind everything else: the world and the controls are laid over what the camera
+    // sees, which fills the bands beyond the canvas too.
+    if (view_.beyondCanvas()) gl_.scissor(view_.areaPixels());
     blit(camera_.texture(), camera_.placed(), {0, 0, 1, 1}, {1, 1, 1, 1});
+    gl_.scissor(clip_);
     list_.add(DrawItem::of("Camera", {}, {}, camera_.placed(), {1, 1, 1, 1}));
   }
   if (!f.camera) return;

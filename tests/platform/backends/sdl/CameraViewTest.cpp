@@ -3,13 +3,16 @@
 // target drawn on the tag. The video is the printed page of Tag_01 filmed hand-held
 // (tag_video printed, made here with its true tag corners per frame); a cyan mark on
 // the ghost's centre is found in the drawn pixels and compared with where the true
-// corners put the tag's centre on the screen.
+// corners put the tag's centre on the screen. On a screen of another shape than the
+// canvas a made-up picture (a gradient, a magenta tag) fills the bands as well.
 #include <gtest/gtest.h>
 
 #include <filesystem>
 
 #include "platform/backends/opencv/CameraSystem.h"
+#include "platform/components/ArTargetSystem.h"
 #include "platform/components/ImageTarget.h"
+#include "platform/components/ui/Image.h"
 #include "platform/render/TagPlane.h"
 #include "platform/services/ArTracker.h"
 #include "platform/services/CameraPicture.h"
@@ -25,6 +28,17 @@ namespace fs = std::filesystem;
 class CameraViewTest : public test::WindowFixture {};
 
 bool cyan(const std::uint8_t* p) { return p[0] < 60 && p[1] > 200 && p[2] > 200; }
+bool magenta(const std::uint8_t* p) { return p[0] > 200 && p[1] < 60 && p[2] > 200; }
+
+// A tracker that sees its tags where it is told, on the picture it is told.
+class PosedTracker : public SimulatedArTracker {
+ public:
+  TagPose posed;
+  std::optional<TagPose> pose(const std::string& target) const override {
+    if (!tracked(target)) return std::nullopt;
+    return posed;
+  }
+};
 
 TEST_F(CameraViewTest, TheGhostIsDrawnOnTheTagOverTheCameraPicture) {
   const test::PrintedTagVideo& video = test::printedTagVideo();
@@ -96,6 +110,91 @@ TEST_F(CameraViewTest, TheGhostIsDrawnOnTheTagOverTheCameraPicture) {
   frames(60);
   EXPECT_TRUE(window_->drawList().find("Camera").empty());
   EXPECT_EQ(window_->drawList().find("Fill", "Canvas/Backdrop").size(), 1u);
+}
+
+TEST_F(CameraViewTest, OnATallOrWideScreenThePictureFillsTheBandsUnstretchedAndTheMarkStaysOnTheTag) {
+  // A portrait camera's 3:4: a gradient that is nowhere black, with a magenta tag on it.
+  constexpr int kW = 480, kH = 640;
+  constexpr float kTagX = 150.5f, kTagY = 200.5f;  // the tag's centre, texel corners counted
+  std::vector<std::uint8_t> rgba(kW * kH * 4, 255);
+  for (int y = 0; y < kH; ++y)
+    for (int x = 0; x < kW; ++x) {
+      std::uint8_t* p = &rgba[(y * kW + x) * 4];
+      bool tag = x >= 121 && x < 180 && y >= 171 && y < 230;
+      p[0] = tag ? 255 : static_cast<std::uint8_t>(40 + 128 * x / kW);
+      p[1] = tag ? 0 : static_cast<std::uint8_t>(40 + 128 * y / kH);
+      p[2] = tag ? 255 : 128;
+    }
+  auto tracker = std::make_shared<PosedTracker>();
+  // The tracker's corners count from texel centres.
+  tracker->posed.corners = {Vec2{120, 170}, Vec2{180, 170}, Vec2{180, 230}, Vec2{120, 230}};
+  tracker->posed.frameWidth = kW, tracker->posed.frameHeight = kH;
+  engine_->provide<ArTracker>(tracker);
+  engine_->addSystem(std::make_shared<ArTargetSystem>());
+  auto picture = std::make_shared<CameraPicture>();
+  engine_->provide<CameraPicture>(picture);
+  load("CameraTag");
+  tracker->setInView("Tag_01", true);
+  // Only the small cyan mark on the tag's centre is drawn on it: the ghost would hide the tag.
+  engine_->findAny("Target/Ghost")->getComponent<Image>()->color = {1, 1, 1, 0};
+
+  for (auto [w, h] : {std::pair{360, 780}, std::pair{600, 640}}) {
+    SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(h));
+    picture->set(rgba, kW, kH, engine_->clock().time());
+    auto p = shaped(w, h);
+    ASSERT_EQ(p.width, w);
+    ASSERT_EQ(p.height, h);
+    ASSERT_EQ(window_->drawList().find("Camera").size(), 1u);
+    // Cover-fit to the whole window, in window pixels.
+    float s = std::max(w / float(kW), h / float(kH));
+    Vec2 origin{(w - kW * s) / 2, (h - kH * s) / 2};
+    Vec2 tag = origin + Vec2{kTagX * s, kTagY * s};
+    const CanvasView& v = window_->view();
+    Vec2 tl = v.toWindow({0, 0}), br = v.toWindow({kCanvasWidth, kCanvasHeight});
+    ASSERT_TRUE(tl.x >= 8 || tl.y >= 8) << "no band";
+    Rect placed = window_->drawList().find("Camera")[0]->rect;
+    Vec2 placedAt = v.toWindow({placed.x, placed.y});
+    EXPECT_NEAR(placedAt.x, origin.x, 1);
+    EXPECT_NEAR(placedAt.y, origin.y, 1);
+    EXPECT_NEAR(placed.w * v.scale, kW * s, 1);
+    EXPECT_NEAR(placed.h * v.scale, kH * s, 1);
+
+    // Every band pixel is the picture where the window's cover-fit puts it.
+    int outside = 0, wrong = 0;
+    for (int y = 1; y < h - 1; y += 3)
+      for (int x = 1; x < w - 1; x += 3) {
+        if (x >= tl.x && x < br.x && y >= tl.y && y < br.y) continue;
+        ++outside;
+        Vec2 t = (Vec2{x + 0.5f, y + 0.5f} - origin) * (1 / s);
+        Color c = pixel(p, x, y);
+        wrong += std::abs(c.r - (40 + 128 * t.x / kW) / 255) > 0.03f ||
+                 std::abs(c.g - (40 + 128 * t.y / kH) / 255) > 0.03f || std::abs(c.b - 128 / 255.0f) > 0.03f;
+      }
+    EXPECT_GT(outside, 500);
+    EXPECT_EQ(wrong, 0);
+
+    // The tag as drawn: square as in the picture, where the cover-fit puts it, the mark on its centre.
+    float x0 = 1e9f, y0 = 1e9f, x1 = -1e9f, y1 = -1e9f;
+    double mx = 0, my = 0;
+    int marks = 0;
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) {
+        const std::uint8_t* q = &p.rgba[(static_cast<std::size_t>(y) * w + x) * 4];
+        if (magenta(q)) {
+          x0 = std::min(x0, x + 0.f), y0 = std::min(y0, y + 0.f);
+          x1 = std::max(x1, x + 1.f), y1 = std::max(y1, y + 1.f);
+        }
+        if (cyan(q)) mx += x + 0.5, my += y + 0.5, ++marks;
+      }
+    ASSERT_LT(x0, x1) << "the tag is not drawn";
+    EXPECT_NEAR(x1 - x0, 59 * s, 2);
+    EXPECT_NEAR(y1 - y0, 59 * s, 2);
+    EXPECT_NEAR((x0 + x1) / 2, tag.x, 1.5);
+    EXPECT_NEAR((y0 + y1) / 2, tag.y, 1.5);
+    ASSERT_GT(marks, 0) << "the mark is not drawn";
+    EXPECT_NEAR(mx / marks, tag.x, 1.5);
+    EXPECT_NEAR(my / marks, tag.y, 1.5);
+  }
 }
 
 }  // namespace
