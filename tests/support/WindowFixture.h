@@ -141,14 +141,18 @@ class WindowFixture : public ::testing::Test {
   // The window made `w` x `h` window pixels (no panel), drawn whole.
   SdlWindow::Picture shaped(int w, int h) {
     SDL_SetWindowSize(window_->window(), w, h);
-    // The X server resizes when it gets to it: wait for the drawing buffer to follow.
-    for (int i = 0; i < 50; ++i) {
+    // The X server resizes when it gets to it (late on a loaded machine): wait for the
+    // drawing buffer to follow, with a deadline for a server that never does.
+    const Uint64 deadline = SDL_GetTicks64() + 30000;
+    int dw = 0, dh = 0;
+    for (;;) {
       SDL_PumpEvents();
-      int dw = 0, dh = 0;
       SDL_GL_GetDrawableSize(window_->window(), &dw, &dh);
-      if (dw == w && dh == h) break;
+      if ((dw == w && dh == h) || SDL_GetTicks64() > deadline) break;
       SDL_Delay(20);
     }
+    EXPECT_TRUE(dw == w && dh == h) << "waited 30 s for the drawing buffer to become " << w << "x" << h << ", it is "
+                                    << dw << "x" << dh;
     frames(1);
     return window_->grabArea();
   }
