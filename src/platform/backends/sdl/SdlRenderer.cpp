@@ -203,10 +203,16 @@ bool SdlRenderer::extendsBeyond(Rect r) const {
 void SdlRenderer::walk(const GameObject& o) {
   if (!o.activeInHierarchy()) return;
   if (auto plane = camera_.tagPlane(o)) {
+    // What stands on the tag goes wherever the camera shows it, a band beyond the canvas too.
     auto outer = onTag_;
+    auto outerClip = clip_;
     onTag_ = plane;
+    clip_ = view_.areaPixels();
+    gl_.scissor(clip_);
     for (auto& ch : o.children()) walk(*ch);
     onTag_ = outer;
+    clip_ = outerClip;
+    gl_.scissor(clip_);
     return;
   }
   const Image* image = o.getComponent<Image>();

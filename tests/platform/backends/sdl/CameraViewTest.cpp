@@ -113,21 +113,9 @@ TEST_F(CameraViewTest, TheGhostIsDrawnOnTheTagOverTheCameraPicture) {
 }
 
 TEST_F(CameraViewTest, OnATallOrWideScreenThePictureFillsTheBandsUnstretchedAndTheMarkStaysOnTheTag) {
-  // A portrait camera's 3:4: a gradient that is nowhere black, with a magenta tag on it.
+  // A portrait camera's 3:4: a gradient that is nowhere black, with a magenta tag of 59 texels on it.
   constexpr int kW = 480, kH = 640;
-  constexpr float kTagX = 150.5f, kTagY = 200.5f;  // the tag's centre, texel corners counted
-  std::vector<std::uint8_t> rgba(kW * kH * 4, 255);
-  for (int y = 0; y < kH; ++y)
-    for (int x = 0; x < kW; ++x) {
-      std::uint8_t* p = &rgba[(y * kW + x) * 4];
-      bool tag = x >= 121 && x < 180 && y >= 171 && y < 230;
-      p[0] = tag ? 255 : static_cast<std::uint8_t>(40 + 128 * x / kW);
-      p[1] = tag ? 0 : static_cast<std::uint8_t>(40 + 128 * y / kH);
-      p[2] = tag ? 255 : 128;
-    }
   auto tracker = std::make_shared<PosedTracker>();
-  // The tracker's corners count from texel centres.
-  tracker->posed.corners = {Vec2{120, 170}, Vec2{180, 170}, Vec2{180, 230}, Vec2{120, 230}};
   tracker->posed.frameWidth = kW, tracker->posed.frameHeight = kH;
   engine_->provide<ArTracker>(tracker);
   engine_->addSystem(std::make_shared<ArTargetSystem>());
@@ -138,8 +126,27 @@ TEST_F(CameraViewTest, OnATallOrWideScreenThePictureFillsTheBandsUnstretchedAndT
   // Only the small cyan mark on the tag's centre is drawn on it: the ghost would hide the tag.
   engine_->findAny("Target/Ghost")->getComponent<Image>()->color = {1, 1, 1, 0};
 
-  for (auto [w, h] : {std::pair{360, 780}, std::pair{600, 640}}) {
-    SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(h));
+  struct Case {
+    int w, h;
+    int tagX, tagY;  // the tag's top left texel
+  };
+  // On a tall and on a wide screen; the last with the tag in the band above the canvas,
+  // where what stands on it must not be cut at the canvas's edge.
+  for (auto [w, h, tagX, tagY] : {Case{360, 780, 121, 171}, Case{600, 640, 121, 171}, Case{360, 780, 121, 0}}) {
+    SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(h) + ", tag at " + std::to_string(tagY));
+    std::vector<std::uint8_t> rgba(kW * kH * 4, 255);
+    for (int y = 0; y < kH; ++y)
+      for (int x = 0; x < kW; ++x) {
+        std::uint8_t* p = &rgba[(y * kW + x) * 4];
+        bool tag = x >= tagX && x < tagX + 59 && y >= tagY && y < tagY + 59;
+        p[0] = tag ? 255 : static_cast<std::uint8_t>(40 + 128 * x / kW);
+        p[1] = tag ? 0 : static_cast<std::uint8_t>(40 + 128 * y / kH);
+        p[2] = tag ? 255 : 128;
+      }
+    // The tracker's corners count from texel centres; the tag's centre counts from texel corners.
+    float left = tagX - 1.0f, top = tagY - 1.0f, right = tagX + 59.0f, bottom = tagY + 59.0f;
+    tracker->posed.corners = {Vec2{left, top}, Vec2{right, top}, Vec2{right, bottom}, Vec2{left, bottom}};
+    const float kTagX = tagX + 29.5f, kTagY = tagY + 29.5f;
     picture->set(rgba, kW, kH, engine_->clock().time());
     auto p = shaped(w, h);
     ASSERT_EQ(p.width, w);
@@ -164,8 +171,9 @@ TEST_F(CameraViewTest, OnATallOrWideScreenThePictureFillsTheBandsUnstretchedAndT
     for (int y = 1; y < h - 1; y += 3)
       for (int x = 1; x < w - 1; x += 3) {
         if (x >= tl.x && x < br.x && y >= tl.y && y < br.y) continue;
-        ++outside;
         Vec2 t = (Vec2{x + 0.5f, y + 0.5f} - origin) * (1 / s);
+        if (t.x >= tagX - 1 && t.x < tagX + 60 && t.y >= tagY - 1 && t.y < tagY + 60) continue;  // the tag
+        ++outside;
         Color c = pixel(p, x, y);
         wrong += std::abs(c.r - (40 + 128 * t.x / kW) / 255) > 0.03f ||
                  std::abs(c.g - (40 + 128 * t.y / kH) / 255) > 0.03f || std::abs(c.b - 128 / 255.0f) > 0.03f;
