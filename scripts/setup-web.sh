@@ -43,10 +43,12 @@ OPENCV_CFLAGS="$WEB_CFLAGS $WEB_EXCEPTIONS -O3 -msimd128 -include $OPENCV_ROUND_
 # OpenCV 4.6's WebAssembly intrinsics predate parts of WebAssembly SIMD: they declare no
 # double-precision vectors (so the warps' per-pixel coordinate loop, vectorised natively,
 # runs scalar), and count bits (Hamming distances of ORB descriptors), take sign masks
-# (FAST) and 16-bit dot products (optical flow) lane by lane or in several steps where
-# one instruction does it. The patches in scripts/web-patches/opencv-*.patch, applied
-# to a copy of the source, give them those instructions (the tracker's corners on the
-# accuracy sequences came out the same to the last digit; docs/web.md, Figures).
+# (FAST), 16-bit dot products (optical flow) and float minima and maxima lane by lane or
+# in several steps where one instruction does it. The patches in
+# scripts/web-patches/opencv-*.patch, applied to a copy of the source, give them those
+# instructions, and take a JavaScript exception trampoline a row out of Mat::dot (the
+# tracker's corners on the accuracy sequences came out the same to the last digit;
+# docs/web.md, Figures).
 OPENCV_PATCHES=(scripts/web-patches/opencv-*.patch)
 # Its parallel loops (cv::parallel_for_) on threads of its own, as natively: OpenCV's
 # pthreads backend, the one WITH_* option left on. The page sets how many
