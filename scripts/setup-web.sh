@@ -40,6 +40,16 @@ OPENCV_ROUND_H="$SYSROOT/include/opencv-wasm-round.h"
 OPENCV_ROUND_TEXT='#define CV_INLINE_ROUND_DBL(value) return (int)__builtin_rint(value)
 #define CV_INLINE_ROUND_FLT(value) return (int)__builtin_rintf(value)'
 OPENCV_CFLAGS="$WEB_CFLAGS $WEB_EXCEPTIONS -O3 -msimd128 -include $OPENCV_ROUND_H"
+# OpenCV 4.6's WebAssembly intrinsics predate parts of WebAssembly SIMD: they declare no
+# double-precision vectors (so the warps' per-pixel coordinate loop, vectorised natively,
+# runs scalar), and count bits (Hamming distances of ORB descriptors), take sign masks
+# (FAST), 16-bit dot products (optical flow) and float minima and maxima lane by lane or
+# in several steps where one instruction does it. The patches in
+# scripts/web-patches/opencv-*.patch, applied to a copy of the source, give them those
+# instructions, and take a JavaScript exception trampoline a row out of Mat::dot (the
+# tracker's corners on the accuracy sequences came out the same to the last digit;
+# docs/web.md, Figures).
+OPENCV_PATCHES=(scripts/web-patches/opencv-*.patch)
 # Its parallel loops (cv::parallel_for_) on threads of its own, as natively: OpenCV's
 # pthreads backend, the one WITH_* option left on. The page sets how many
 # (web/BrowserTagTracker).
@@ -64,8 +74,8 @@ PINS=(
 )
 # A library with flags of its own is rebuilt when they change: its stamp names them.
 declare -A OWN_FLAGS=([opencv]="$OPENCV_CFLAGS")
-# ... or the text of a header they include.
-declare -A OWN_TEXT=([opencv]="$OPENCV_ROUND_TEXT")
+# ... or the text of a header they include, or of the patches made to their source.
+declare -A OWN_TEXT=([opencv]="$OPENCV_ROUND_TEXT$(cat "${OPENCV_PATCHES[@]}")")
 # ... or its own configure options.
 declare -A OWN_OPTIONS=([opencv]="$OPENCV_OPTIONS")
 
@@ -73,7 +83,7 @@ SUDO=""
 if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
 
 # --- Debian packages: the compiler, the tools the library builds run, header-only libraries.
-PACKAGES=(emscripten nodejs dpkg-dev tcl cmake ninja-build pkg-config libstb-dev nlohmann-json3-dev libcli11-dev fonts-nanum brotli fonttools)
+PACKAGES=(emscripten nodejs dpkg-dev patch tcl cmake ninja-build pkg-config libstb-dev nlohmann-json3-dev libcli11-dev fonts-nanum brotli fonttools)
 missing=()
 for p in "${PACKAGES[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
@@ -260,8 +270,14 @@ build_opencv() {
     off+=("-D$o=OFF")
   done
   mkdir -p "$SYSROOT/include" && echo "$OPENCV_ROUND_TEXT" >"$OPENCV_ROUND_H"
+  # The extracted source stays as Debian ships it; the build reads a patched copy.
+  local src="$CACHE/build/opencv-src"
+  rm -rf "$src" && cp -a "$1" "$src"
+  for p in "${OPENCV_PATCHES[@]}"; do
+    patch -d "$src" -p1 --forward --quiet <"$p" || { echo "setup-web: $p does not apply to OpenCV's source" >&2; exit 1; }
+  done
   # shellcheck disable=SC2086 # the options are words
-  emcmake_build opencv "$1" "${off[@]}" $OPENCV_OPTIONS \
+  emcmake_build opencv "$src" "${off[@]}" $OPENCV_OPTIONS \
     -DBUILD_LIST=core,imgproc,imgcodecs,features2d,flann,calib3d,video -DCV_ENABLE_INTRINSICS=ON \
     -DCPU_BASELINE= -DCPU_DISPATCH= -DCV_TRACE=OFF -DBUILD_ZLIB=OFF -DZLIB_LIBRARY="$SYSROOT/lib/libz.a" \
     -DZLIB_INCLUDE_DIR="$SYSROOT/include" -DBUILD_TESTS=OFF -DBUILD_PERF_TESTS=OFF -DBUILD_EXAMPLES=OFF \
