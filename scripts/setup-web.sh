@@ -12,7 +12,7 @@
 #     src/       the fetched source packages, extracted
 #     build/     one build folder per library
 #     sysroot/   what they install (include/, lib/, lib/pkgconfig/, lib/cmake/)
-#     stamps/    one file per library and version: present means built
+#     stamps/    one file per library: the version (and flags) the sysroot holds
 #
 # Safe to run again: a library whose stamp is present is not rebuilt; a changed pin
 # builds anew. Prints the cache's sysroot on its last line.
@@ -301,6 +301,9 @@ for pin in "${PINS[@]}"; do
   [ -f "$stamp" ] && continue
   built=$((built + 1))
   echo "setup-web: building $name $version"
+  # The sysroot holds one build of a library: the stamps of its others go, or a tree that
+  # asks for one of them again would take this one for it.
+  rm -f "$CACHE/stamps/$name-"[0-9]*
   src=$(fetch "$name" "$version" "$sum")
   "build_$name" "$src"
   touch "$stamp"
