@@ -48,7 +48,7 @@ OPENCV_CFLAGS="$WEB_CFLAGS $WEB_EXCEPTIONS -O3 -msimd128 -include $OPENCV_ROUND_
 # scripts/web-patches/opencv-*.patch, applied to a copy of the source, give them those
 # instructions, and take a JavaScript exception trampoline a row out of Mat::dot (the
 # tracker's corners on the accuracy sequences came out the same to the last digit;
-# docs/web.md, Figures).
+# docs/web-figures.md).
 OPENCV_PATCHES=(scripts/web-patches/opencv-*.patch)
 # Its parallel loops (cv::parallel_for_) on threads of its own, as natively: OpenCV's
 # pthreads backend, the one WITH_* option left on. The page sets how many
