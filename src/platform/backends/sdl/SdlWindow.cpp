@@ -534,11 +534,9 @@ SdlWindow::Picture SdlWindow::grab() {
 SdlWindow::Picture SdlWindow::grabArea() {
   if (!window_ || !engine_) return {};
   draw(*engine_);
-  Picture p;
-  drawableSize(p.width, p.height);
-  p.rgba = gl_->readPixels({0, 0, p.width, p.height});
-  if (p.rgba.empty()) p.width = p.height = 0;
-  return p;
+  int w = 0, h = 0;
+  drawableSize(w, h);
+  return readPicture({0, 0, w, h});
 }
 
 SdlWindow::Picture SdlWindow::grab(Engine& engine) {
@@ -547,9 +545,10 @@ SdlWindow::Picture SdlWindow::grab(Engine& engine) {
   return grabDrawn();
 }
 
-SdlWindow::Picture SdlWindow::grabDrawn() {
+SdlWindow::Picture SdlWindow::grabDrawn() { return readPicture(view_.canvasPixels()); }
+
+SdlWindow::Picture SdlWindow::readPicture(PixelRect r) {
   Picture p;
-  PixelRect r = view_.canvasPixels();
   p.width = r.w, p.height = r.h;
   p.rgba = gl_->readPixels(r);
   if (p.rgba.empty()) p.width = p.height = 0;

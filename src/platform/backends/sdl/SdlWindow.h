@@ -89,6 +89,8 @@ class SdlWindow : public System, public ScreenCapture, public std::enable_shared
  private:
   void layout(Engine& engine);
   void draw(Engine& engine);
+  // The pixels of R (window pixels from the top left) as drawn.
+  Picture readPicture(PixelRect r);
   void drawPanel(Engine& engine);
   // A finger (0: the mouse) goes down, moves, lifts: every finger works the controls
   // and taps where it lifts, as on a touch screen.
